@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -80,6 +81,68 @@ TEST(TextBlock, ImpossibleSizeIsOutOfMemory) {
   EXPECT_THROW(block.Reserve(std::numeric_limits<std::size_t>::max()), std::bad_alloc);
   EXPECT_THROW(block.Reserve(std::numeric_limits<std::size_t>::max() - 2), std::bad_alloc);
   EXPECT_EQ(block.Str(), "keep");
+}
+
+// A drain that keeps what it is given, piece by piece.
+struct KeptDrain final : rtl::TextBlock::Drain {
+  void Take(std::string_view bytes) noexcept override { pieces.emplace_back(bytes); }
+  std::string All() const {
+    std::string all;
+    for (const std::string& piece : pieces) all += piece;
+    return all;
+  }
+  std::vector<std::string> pieces;
+};
+
+TEST(TextBlock, DrainGetsEveryByteInOrderAndTheBlockStaysSmall) {
+  constexpr std::size_t kLimit = 4096;
+  // Appends of every kind: single bytes, runs around the limit, one far
+  // above it, and reserved room that is committed in part.
+  for (const std::size_t step : {1u, 7u, 1000u, 4095u, 4096u, 4097u, 20000u}) {
+    rtl::TextBlock block;
+    KeptDrain drain;
+    block.DrainInto(&drain, kLimit);
+    std::string expected;
+    for (int i = 0; i < 200; ++i) {
+      const std::string run(step, static_cast<char>('a' + i % 26));
+      if (i % 3 == 2) {
+        char* room = block.Reserve(run.size() + 10);
+        run.copy(room, run.size());
+        block.Commit(run.size());
+      } else {
+        block.Append(run);
+      }
+      expected += run;
+      // Only a single append larger than the limit takes the block past it.
+      EXPECT_LE(block.Size(), std::max(kLimit, step)) << "step " << step;
+    }
+    EXPECT_EQ(drain.All() + block.Str(), expected) << "step " << step;
+    EXPECT_EQ(block.Drained(), drain.All().size());
+    for (const std::string& piece : drain.pieces) EXPECT_FALSE(piece.empty());
+    if (step * 200 > kLimit) {
+      EXPECT_GT(drain.pieces.size(), 1u) << "step " << step;
+    }
+
+    block.DrainNow();
+    EXPECT_TRUE(block.Empty());
+    EXPECT_EQ(drain.All(), expected);
+    EXPECT_EQ(block.Drained(), expected.size());
+  }
+}
+
+TEST(TextBlock, NoDrainAfterItIsTakenAway) {
+  rtl::TextBlock block;
+  KeptDrain drain;
+  block.DrainInto(&drain, 16);
+  block.Append(std::string(40, 'x'));
+  block.Append(std::string(10, 'y'));
+  const std::size_t drained = drain.All().size();
+  EXPECT_EQ(drained, 40u);
+  block.DrainInto(nullptr, 0);
+  block.Append(std::string(100, 'z'));
+  block.DrainNow();
+  EXPECT_EQ(drain.All().size(), drained);
+  EXPECT_EQ(block.Str(), std::string(10, 'y') + std::string(100, 'z'));
 }
 
 }  // namespace
