@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "TestRules.h"
@@ -133,6 +134,47 @@ TEST(Template, FindPlaceholder) {
   EXPECT_EQ(rtl::FindPlaceholder("x$DataBase$ $DataBase$", rtl::kDataBasePlaceholder, rtl::kPosixRules, 2), 12u);
   EXPECT_EQ(rtl::FindPlaceholder("\x81\x81$DataBase$", rtl::kDataBasePlaceholder, testing_rules::kDbcsWindowsRules, 1),
             2u);
+}
+
+// The head is what can be written before the entry block is complete: the
+// filled template must begin with it and then the entries, for any count.
+TEST(Template, HeadBeforeEntries) {
+  struct HeadCase {
+    std::string templateText;
+    std::optional<std::string> head;
+  };
+  const HeadCase cases[] = {
+      {"var a;\r\n$DataBase$\r\nn = $RecordCount$;\r\n", "var a;\r\n"},
+      {"$DataBase$ $RecordCount$", ""},
+      {"head $database$ tail", "head "},
+      // The count's place before the block is unknown until the end.
+      {"n = $RecordCount$;\r\n$DataBase$\r\n", std::nullopt},
+      {"$recordcount$$DataBase$", std::nullopt},
+      {"$RecordCount$ $DataBase$ $RecordCount$", std::nullopt},
+      // A count that begins before the block but runs into it is no count.
+      {"$Record$DataBase$Count$", "$Record"},
+      // Without a block to go in, nothing goes first.
+      {"n = $RecordCount$;", std::nullopt},
+      {"plain", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const HeadCase& c : cases) {
+    const std::optional<std::string_view> head = rtl::HeadBeforeEntries(c.templateText, rtl::kPosixRules);
+    ASSERT_EQ(head.has_value(), c.head.has_value()) << ::testing::PrintToString(c.templateText);
+    if (!head) continue;
+    EXPECT_EQ(std::string(*head), *c.head) << ::testing::PrintToString(c.templateText);
+    for (const std::string count : {"0", "6", "123456789"}) {
+      const rtl::FilledTemplate pieces = rtl::FillTemplate(c.templateText, "[E]", count, rtl::kPosixRules);
+      EXPECT_EQ(pieces[0], *head);
+      EXPECT_EQ(pieces[1], "[E]");
+    }
+  }
+  // Double-byte rules: a "$" that is the second byte of a character starts
+  // no placeholder, so the count below goes after the block.
+  const std::optional<std::string_view> head =
+      rtl::HeadBeforeEntries("\x81$RecordCount$ $DataBase$", testing_rules::kDbcsWindowsRules);
+  ASSERT_TRUE(head.has_value());
+  EXPECT_EQ(*head, "\x81$RecordCount$ ");
 }
 
 }  // namespace

@@ -56,4 +56,12 @@ FilledTemplate FillTemplate(std::string_view templateText, std::string_view entr
   return {before, entries, after, {}, {}};
 }
 
+std::optional<std::string_view> HeadBeforeEntries(std::string_view templateText, const SystemRules& rules) {
+  const std::size_t db = FindPlaceholder(templateText, kDataBasePlaceholder, rules);
+  if (db == std::string_view::npos) return std::nullopt;
+  const std::string_view before = templateText.substr(0, db);
+  if (FindPlaceholder(before, kRecordCountPlaceholder, rules) != std::string_view::npos) return std::nullopt;
+  return before;
+}
+
 }  // namespace rtl

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "rtl/SystemRules.h"
@@ -31,5 +32,11 @@ using FilledTemplate = std::array<std::string_view, 5>;
 
 FilledTemplate FillTemplate(std::string_view templateText, std::string_view entries, std::string_view count,
                             const SystemRules& rules);
+
+// The template's text before its first "$DataBase$", when the count goes
+// nowhere in it: then the filled template begins with this text and the
+// entry block, and can be written while the block is still being made.
+// Nothing when the template has no "$DataBase$" or the count goes before it.
+std::optional<std::string_view> HeadBeforeEntries(std::string_view templateText, const SystemRules& rules);
 
 }  // namespace rtl
