@@ -78,7 +78,8 @@ class InputFile {
 // Writes a file so that it replaces an existing one of that name whole or
 // not at all: the text goes to a temporary file beside the target, which is
 // renamed over it by Commit. Until Commit succeeds the target stays as it
-// was, and the destructor removes the temporary. Where no temporary can be
+// was, and the destructor removes the temporary, as does an interruption
+// of the program (Ctrl+C, a termination signal). Where no temporary can be
 // made (see the implementation), the file is rewritten in place.
 class OutputFile {
  public:
@@ -88,11 +89,17 @@ class OutputFile {
   ~OutputFile();
 
   FailureCode Create(const std::string& path);
+  // As Create, but only where the file can be replaced through a temporary:
+  // true when the temporary is open. Otherwise false, with nothing made or
+  // changed (Create would rewrite the file in place, or fail).
+  bool CreateReplacement(const std::string& path);
   FailureCode Write(const char* data, std::size_t size);
   // Closes the file and puts it in place of the target.
   FailureCode Commit();
 
  private:
+  FailureCode Open(const std::string& path, bool inPlaceAllowed);
+
   static constexpr std::intptr_t kNoHandle = -1;
   std::intptr_t handle_ = kNoHandle;
   std::string target_;     // the file that is replaced

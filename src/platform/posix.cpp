@@ -22,6 +22,28 @@ namespace {
 std::vector<std::string> gArguments;
 bool gStdoutClosed = false;
 
+// The temporary of the output file while it exists, for the signal handler
+// to remove: a run stopped by Ctrl+C or a termination signal leaves the old
+// file as it was and nothing beside it. Only one output file is ever open.
+char gTemporary[PATH_MAX + 1];
+volatile sig_atomic_t gHasTemporary = 0;
+
+void RemoveTemporaryAndDie(int signal) {
+  const int saved = errno;
+  if (gHasTemporary != 0) ::unlink(gTemporary);
+  errno = saved;
+  // The handler was reset to the default action on entry; the signal is
+  // delivered again once this returns and ends the process as it would have.
+  ::raise(signal);
+}
+
+void NoteTemporary(const std::string& path) {
+  if (path.size() >= sizeof gTemporary) return;
+  path.copy(gTemporary, path.size());
+  gTemporary[path.size()] = '\0';
+  gHasTemporary = 1;
+}
+
 // The Windows system error code that the same failure gives there.
 FailureCode FromErrno(int error) {
   switch (error) {
@@ -74,6 +96,17 @@ void PrepareProcess(int argc, char** argv) {
   // A broken pipe and a file-size limit are failed writes, reported as such.
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
+  // An interruption removes the output file's temporary before it ends the
+  // process; a signal the caller has set to be ignored stays ignored.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    struct sigaction removing {};
+    removing.sa_handler = RemoveTemporaryAndDie;
+    removing.sa_flags = static_cast<int>(SA_RESETHAND);
+    sigemptyset(&removing.sa_mask);
+    ::sigaction(signal, &removing, nullptr);
+  }
   // A standard descriptor that was closed is taken by /dev/null before any
   // file is opened, so that no page or output file can land on it and
   // receive the console's bytes. Standard output stays "closed" all the same.
@@ -210,10 +243,17 @@ FailureCode ResolveLinks(std::string path, std::string& target) {
 
 OutputFile::~OutputFile() {
   if (handle_ != kNoHandle) ::close(static_cast<int>(handle_));
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_.empty()) {
+    ::unlink(temporary_.c_str());
+    gHasTemporary = 0;
+  }
 }
 
-FailureCode OutputFile::Create(const std::string& path) {
+FailureCode OutputFile::Create(const std::string& path) { return Open(path, true); }
+
+bool OutputFile::CreateReplacement(const std::string& path) { return Open(path, false) == 0; }
+
+FailureCode OutputFile::Open(const std::string& path, bool inPlaceAllowed) {
   if (FailureCode code = ResolveLinks(path, target_)) return code;
 
   struct stat existing {};
@@ -230,6 +270,8 @@ FailureCode OutputFile::Create(const std::string& path) {
     // hard links keeps them by being rewritten in place.
     inPlace = !S_ISREG(existing.st_mode) || existing.st_nlink > 1;
   }
+  constexpr FailureCode kNotReplaceable = 50;  // ERROR_NOT_SUPPORTED, never reported
+  if (inPlace && !inPlaceAllowed) return kNotReplaceable;
 
   if (!inPlace) {
     const std::string_view folder = rtl::DirectoryPart(target_, rtl::kPosixRules);
@@ -238,6 +280,7 @@ FailureCode OutputFile::Create(const std::string& path) {
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd >= 0) {
       temporary_ = temporary;
+      NoteTemporary(temporary_);
       handle_ = fd;
       if (exists) {
         ::fchmod(fd, existing.st_mode & 07777);
@@ -253,6 +296,7 @@ FailureCode OutputFile::Create(const std::string& path) {
     }
     // No temporary can be made here (a folder the user may not write, say):
     // the file is rewritten in place.
+    if (!inPlaceAllowed) return kNotReplaceable;
   }
 
   const int fd = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
@@ -271,6 +315,7 @@ FailureCode OutputFile::Commit() {
   if (FailureCode code = CloseFd(fd)) return code;
   if (temporary_.empty()) return 0;
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) return FromErrno(errno);
+  gHasTemporary = 0;
   temporary_.clear();
   return 0;
 }

@@ -34,6 +34,25 @@ constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 std::intptr_t FromHandle(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
 
+// The temporary of the output file while it exists, for the console control
+// handler to remove: a run stopped by Ctrl+C, Ctrl+Break or the closing of
+// its console leaves the old file as it was and nothing beside it. The
+// handler runs on a thread of its own; only one output file is ever open.
+char gTemporary[MAX_PATH];
+volatile LONG gHasTemporary = 0;
+
+BOOL WINAPI RemoveTemporary(DWORD) {
+  if (gHasTemporary != 0) ::DeleteFileA(gTemporary);
+  return FALSE;  // then the default handler ends the process
+}
+
+void NoteTemporary(const std::string& path) {
+  if (path.size() >= sizeof gTemporary) return;
+  path.copy(gTemporary, path.size());
+  gTemporary[path.size()] = '\0';
+  ::InterlockedExchange(&gHasTemporary, 1);
+}
+
 // GetLastError after a call that reported failure; never 0, so that a
 // failure cannot pass for success.
 FailureCode LastCode() {
@@ -118,6 +137,7 @@ void PrepareProcess(int, char**) {
   // A drive without a medium fails like any missing path instead of holding
   // the run in a message box. The arguments come from GetCommandLineA.
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  ::SetConsoleCtrlHandler(RemoveTemporary, TRUE);
 }
 
 std::string ProgramPath() {
@@ -216,9 +236,10 @@ namespace {
 // The attributes of a replaced file that its replacement takes over.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-HANDLE CreateForWriting(const std::string& path, DWORD disposition) {
-  return ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+// The temporary may be deleted while it is open, by the console control
+// handler below; it then goes when its handle is closed.
+HANDLE CreateForWriting(const std::string& path, DWORD disposition, DWORD share = FILE_SHARE_READ) {
+  return ::CreateFileA(path.c_str(), GENERIC_WRITE, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 std::string Hex(std::uint32_t value) {
@@ -235,10 +256,17 @@ std::string Hex(std::uint32_t value) {
 
 OutputFile::~OutputFile() {
   if (handle_ != kNoHandle) ::CloseHandle(AsHandle(handle_));
-  if (!temporary_.empty()) ::DeleteFileA(temporary_.c_str());
+  if (!temporary_.empty()) {
+    ::DeleteFileA(temporary_.c_str());
+    ::InterlockedExchange(&gHasTemporary, 0);
+  }
 }
 
-FailureCode OutputFile::Create(const std::string& path) {
+FailureCode OutputFile::Create(const std::string& path) { return Open(path, true); }
+
+bool OutputFile::CreateReplacement(const std::string& path) { return Open(path, false) == 0; }
+
+FailureCode OutputFile::Open(const std::string& path, bool inPlaceAllowed) {
   target_ = path;
   if (path.size() > kMaxName) return ERROR_PATH_NOT_FOUND;
 
@@ -264,6 +292,7 @@ FailureCode OutputFile::Create(const std::string& path) {
     inPlace = type != FILE_TYPE_DISK || !known || info.NumberOfLinks > 1 ||
               (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   }
+  if (inPlace && !inPlaceAllowed) return ERROR_NOT_SUPPORTED;
 
   if (!inPlace) {
     const std::string folder(rtl::DirectoryPart(path, NativeRules()));
@@ -272,9 +301,10 @@ FailureCode OutputFile::Create(const std::string& path) {
     for (std::uint32_t attempt = 0; attempt < 100; ++attempt) {
       const std::string temporary = stem + "-" + Hex(attempt);
       if (temporary.size() > kMaxName) break;
-      const HANDLE file = CreateForWriting(temporary, CREATE_NEW);
+      const HANDLE file = CreateForWriting(temporary, CREATE_NEW, FILE_SHARE_READ | FILE_SHARE_DELETE);
       if (file != INVALID_HANDLE_VALUE) {
         temporary_ = temporary;
+        NoteTemporary(temporary_);
         handle_ = FromHandle(file);
         return 0;
       }
@@ -282,6 +312,7 @@ FailureCode OutputFile::Create(const std::string& path) {
     }
     // No temporary can be made here (a folder the user may not write, say):
     // the file is rewritten in place.
+    if (!inPlaceAllowed) return ERROR_NOT_SUPPORTED;
   }
 
   const HANDLE file = CreateForWriting(path, CREATE_ALWAYS);
@@ -302,6 +333,7 @@ FailureCode OutputFile::Commit() {
     ::SetFileAttributesA(temporary_.c_str(), replaced & kKeptAttributes);
   }
   if (!::MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) return LastCode();
+  ::InterlockedExchange(&gHasTemporary, 0);
   temporary_.clear();
   return 0;
 }
