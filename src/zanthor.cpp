@@ -2,6 +2,7 @@
 // from the template "_database.js" that lies beside the program.
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,66 @@ void WriteDatabase(const rtl::FilledTemplate& pieces) {
   Check(out.Commit());
 }
 
+// database.js written while the walk goes on: the entry block then passes
+// through a buffer of kDrainLimit bytes instead of being held whole, and
+// its bytes are touched once. That needs a template whose count comes after
+// the entry block, and a database.js that is replaced through a temporary
+// (never one rewritten in place, which would be lost if the run failed).
+//
+// The run's messages and failures stay as they were: whatever stands in the
+// way before the walk (the template cannot be read, no temporary can be
+// made) leaves the file to be written at the end, where the same failure
+// comes up at the same point; a write that fails during the walk is kept
+// and reported at the end, after the pages' lines.
+class DatabaseStream final : public rtl::TextBlock::Drain {
+ public:
+  static constexpr std::size_t kDrainLimit = std::size_t{1} << 20;
+
+  void Start(const std::string& templatePath, rtl::TextBlock& Entries) {
+    try {
+      template_ = ReadTemplate(templatePath);
+    } catch (const rtl::Failure&) {
+      return;
+    }
+    const std::optional<std::string_view> head = rtl::HeadBeforeEntries(template_.View(), platform::NativeRules());
+    if (!head) return;
+    file_.emplace();
+    if (!file_->CreateReplacement(kOutputName) || file_->Write(head->data(), head->size()) != 0) {
+      file_.reset();
+      return;
+    }
+    started_ = true;
+    Entries.DrainInto(this, kDrainLimit);
+  }
+
+  bool Started() const { return started_; }
+
+  // Writes what remains after the entries and puts the file in place.
+  void Finish(rtl::TextBlock& Entries, std::string_view count) {
+    Entries.DrainNow();
+    Entries.DrainInto(nullptr, 0);
+    Check(failed_);
+    // The first two pieces are the head and the entry block, written.
+    const rtl::FilledTemplate pieces = rtl::FillTemplate(template_.View(), {}, count, platform::NativeRules());
+    for (std::size_t i = 2; i < pieces.size(); ++i) Check(file_->Write(pieces[i].data(), pieces[i].size()));
+    Check(file_->Write("\r\n", 2));
+    Check(file_->Commit());
+  }
+
+  void Take(std::string_view bytes) noexcept override {
+    if (failed_ != 0) return;
+    failed_ = file_->Write(bytes.data(), bytes.size());
+    // The temporary goes at once, and with it the disk space it took.
+    if (failed_ != 0) file_.reset();
+  }
+
+ private:
+  rtl::TextBlock template_;
+  std::optional<platform::OutputFile> file_;
+  bool started_ = false;
+  rtl::FailureCode failed_ = 0;
+};
+
 void Run() {
   rtl::Console& console = rtl::StdOut();
   const std::string ProgramFolder(rtl::DirectoryPart(platform::ProgramPath(), platform::NativeRules()));
@@ -74,15 +135,21 @@ void Run() {
 
   std::int32_t TotalCount = 0;
   rtl::TextBlock Entries;
+  DatabaseStream stream;
+  stream.Start(templatePath, Entries);
   for (const std::string& argument : arguments) ScanPath(argument, TotalCount, Entries);
 
-  if (TotalCount <= 0 || Entries.Empty()) {
+  if (TotalCount <= 0 || (Entries.Empty() && Entries.Drained() == 0)) {
     console.WriteLine("Completed, nothing found.");
-    return;
+    return;  // a database.js begun is dropped with its temporary
   }
-  const rtl::TextBlock TemplateText = ReadTemplate(templatePath);
   const std::string count = rtl::FormatDecimal(TotalCount);
-  WriteDatabase(rtl::FillTemplate(TemplateText.View(), Entries.View(), count, platform::NativeRules()));
+  if (stream.Started()) {
+    stream.Finish(Entries, count);
+  } else {
+    const rtl::TextBlock TemplateText = ReadTemplate(templatePath);
+    WriteDatabase(rtl::FillTemplate(TemplateText.View(), Entries.View(), count, platform::NativeRules()));
+  }
   console.WriteLine({"Completed, ", count, " index items total added."});
 }
 

@@ -23,11 +23,14 @@
 // Plain ES5 with no dependency: it runs in any browser, and under node with
 // require() or vm.
 
-var RecordCount = $RecordCount$;
 var KeyString = [];
 var KeyLink = [];
 
 $DataBase$
+
+// The number of entries. It comes after them so that the indexer can write
+// the entries out as it finds them.
+var RecordCount = $RecordCount$;
 
 var SearchDatabase = (function () {
   "use strict";

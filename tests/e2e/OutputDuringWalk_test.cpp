@@ -1,0 +1,229 @@
+// database.js written while the walk goes on. With a template whose count
+// comes after the entry block, the entries go out to the temporary as they
+// are found; with the count before it, they are held until the end. Either
+// way the file, the console and every failure must come out the same, and
+// the old file must survive anything that stops the run.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "Harness.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kCountAfter = "var KeyString = [], KeyLink = [];\n$DataBase$\nvar RecordCount = $RecordCount$;\n";
+
+struct TemplateOrder {
+  const char* name;
+  std::string_view templateText;
+  std::string (*output)(std::string_view entries, int count);
+};
+
+std::string CountAfterOutput(std::string_view entries, int count) {
+  return "var KeyString = [], KeyLink = [];\r\n" + std::string(entries) + "\r\nvar RecordCount = " +
+         std::to_string(count) + ";\r\n\r\n";
+}
+
+const TemplateOrder kOrders[] = {
+    {"CountBefore", kTestTemplate, DefaultOutput},
+    {"CountAfter", kCountAfter, CountAfterOutput},
+};
+
+// A page of `n` entries whose text is long enough that a few pages make an
+// entry block of several MiB, far more than is held before it is written.
+std::string BigPage(int n, int page) {
+  std::string text;
+  for (int i = 0; i < n; ++i) {
+    text += "<p>Page " + std::to_string(page) + " paragraph " + std::to_string(i) +
+            " with enough words to make a long line of text</p>\n";
+  }
+  return text;
+}
+std::string BigEntries(int n, int page, int first, std::string_view link) {
+  std::string entries;
+  for (int i = 0; i < n; ++i) {
+    entries += Entry(first + i,
+                     "Page " + std::to_string(page) + " paragraph " + std::to_string(i) +
+                         " with enough words to make a long line of text",
+                     link);
+  }
+  return entries;
+}
+
+constexpr int kPerPage = 20000;  // about 2.5 MiB of entries per page
+
+class OutputDuringWalk : public testing::TestWithParam<TemplateOrder> {};
+
+TEST_P(OutputDuringWalk, LargeIndexIsWrittenWhole) {
+  const TemplateOrder& order = GetParam();
+  Sandbox box;
+  box.WriteTemplate(order.templateText);
+  std::string entries, console;
+  for (int page = 0; page < 3; ++page) {
+    const std::string name = "site/p" + std::to_string(page) + ".htm";
+    box.Write(name, BigPage(kPerPage, page));
+    entries += BigEntries(kPerPage, page, page * kPerPage, name);
+    console += PageLine(name, kPerPage);
+  }
+  box.Write("database.js", "// from an earlier run\n");
+
+  const RunResult run = box.Run({"site"});
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, console + TotalLine(3 * kPerPage));
+  const std::string written = box.Read("database.js");
+  EXPECT_EQ(written.size(), order.output(entries, 3 * kPerPage).size());
+  EXPECT_TRUE(written == order.output(entries, 3 * kPerPage));
+  EXPECT_EQ(box.List(), (std::vector<std::string>{"database.js", "site"}));
+}
+
+// A write that fails while pages are still to come: the walk goes on, every
+// page is reported, and then the failure, as when the file is written at
+// the end. The old file stays and the temporary is gone.
+TEST_P(OutputDuringWalk, WriteThatFailsIsReportedAfterTheWalk) {
+  if (CurrentTarget().windows) GTEST_SKIP() << "file-size limit of Linux";
+  const TemplateOrder& order = GetParam();
+  Sandbox box;
+  box.WriteTemplate(order.templateText);
+  box.Write("site/a.htm", BigPage(kPerPage, 0));
+  box.Write("site/b.htm", "<p>Last page</p>\n");
+  const std::string old = "// from an earlier run\n" + std::string(3000, 'o') + "\n";
+  box.Write("database.js", old);
+  RunOptions options;
+  options.limits.emplace_back(RLIMIT_FSIZE, 64 * 1024);
+
+  const RunResult run = box.Run({"site"}, options);
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(MatchesFailureReport(run.out, PageLine("site/a.htm", kPerPage) + PageLine("site/b.htm", 1),
+                                   "EInOutError", "I/O error 112."))
+      << testing::PrintToString(run.out.substr(run.out.size() > 300 ? run.out.size() - 300 : 0));
+  EXPECT_EQ(box.Read("database.js"), old);
+  EXPECT_EQ(box.List(), (std::vector<std::string>{"database.js", "site"}));
+}
+
+// Nothing found: no database.js is written, and one begun is dropped.
+TEST_P(OutputDuringWalk, NothingFoundLeavesTheOldFile) {
+  const TemplateOrder& order = GetParam();
+  Sandbox box;
+  box.WriteTemplate(order.templateText);
+  box.Write("empty.htm", "no tags here\n");
+  box.Write("database.js", "// from an earlier run\n");
+
+  const RunResult run = box.Run({"empty.htm"});
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, PageLine("empty.htm", 0) + std::string(kNothingFound));
+  EXPECT_EQ(box.Read("database.js"), "// from an earlier run\n");
+  EXPECT_EQ(box.List(), (std::vector<std::string>{"database.js", "empty.htm"}));
+}
+
+// A database.js with other hard links is rewritten in place, which is never
+// begun before the walk: a run that fails on its way leaves it as it was.
+TEST_P(OutputDuringWalk, FileRewrittenInPlaceIsNotTouchedByAFailedRun) {
+  if (CurrentTarget().windows) GTEST_SKIP() << "hard links of Linux";
+  const TemplateOrder& order = GetParam();
+  Sandbox box;
+  box.WriteTemplate(order.templateText);
+  box.Write("p.htm", "<p>Fresh entry</p>\n");
+  box.Write("database.js", "// from an earlier run\n");
+  fs::create_hard_link(box.At("database.js"), box.At("partner.js"));
+
+  const RunResult run = box.Run({"p.htm"}, StdoutTo(Stdout::DevFull));
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(box.Read("database.js"), "// from an earlier run\n");
+  EXPECT_EQ(box.Read("partner.js"), "// from an earlier run\n");
+  EXPECT_EQ(box.List(), (std::vector<std::string>{"database.js", "p.htm", "partner.js"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, OutputDuringWalk, testing::ValuesIn(kOrders),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Stopped by a signal in the middle of the walk (here while it waits on a
+// FIFO page whose writer sends nothing), the run leaves the old database.js
+// and no temporary beside it, and still ends by that signal.
+class InterruptedRun : public testing::TestWithParam<int> {};
+
+TEST_P(InterruptedRun, LeavesTheOldFileAndNoTemporary) {
+  if (CurrentTarget().windows || !CurrentTarget().launcher.empty()) GTEST_SKIP() << "signals of Linux";
+  const int signal = GetParam();
+  Sandbox box;
+  box.WriteTemplate(kCountAfter);
+  box.Write("site/a.htm", BigPage(kPerPage, 0));
+  ASSERT_EQ(::mkfifo(box.At("site/b.htm").c_str(), 0600), 0);
+  box.Write("database.js", "// from an earlier run\n");
+  const fs::path program = box.Bin() / fs::path(CurrentTarget().program).filename();
+
+  // The test holds both ends of the FIFO, so the program, once it opens the
+  // page, finds a writer and waits for bytes that never come.
+  const int fifo = ::open(box.At("site/b.htm").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fifo, 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // As from an interactive shell: a job started in the background of a
+    // script would have SIGINT ignored, and the program keeps it so.
+    ::signal(signal, SIG_DFL);
+    const int out = ::open("/dev/null", O_WRONLY);
+    if (::chdir(box.Work().c_str()) != 0 || out < 0 || ::dup2(out, STDOUT_FILENO) < 0) ::_exit(127);
+    ::execl(program.c_str(), program.c_str(), "site", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // The page is held by the program itself, not by the child before it
+  // has become the program.
+  const auto holdsThePage = [&] {
+    const std::string proc = "/proc/" + std::to_string(child);
+    std::error_code error;
+    if (fs::read_symlink(proc + "/exe", error) != program) return false;
+    for (const auto& fd : fs::directory_iterator(proc + "/fd", error)) {
+      if (fs::read_symlink(fd.path(), error) == box.At("site/b.htm")) return true;
+    }
+    return false;
+  };
+  int status = 0;
+  bool waiting = false;
+  for (int i = 0; i < 1000 && !waiting; ++i) {
+    if (::waitpid(child, &status, WNOHANG) == child) break;
+    waiting = holdsThePage();
+    if (!waiting) ::usleep(10000);
+  }
+  ASSERT_TRUE(waiting) << "the program never reached the FIFO page; status " << status;
+  // The first page's entries have gone out to the temporary by now.
+  std::uintmax_t begun = 0;
+  for (const std::string& name : box.List()) {
+    if (name.starts_with(".database.js.tmp-")) begun = fs::file_size(box.At(name));
+  }
+  EXPECT_GE(begun, std::uintmax_t{1} << 20);
+  ::kill(child, signal);
+  bool ended = false;
+  for (int i = 0; i < 1000 && !ended; ++i) {
+    ended = ::waitpid(child, &status, WNOHANG) == child;
+    if (!ended) ::usleep(10000);
+  }
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ::close(fifo);
+  ASSERT_TRUE(ended) << "the signal did not end the program";
+
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+  EXPECT_EQ(box.Read("database.js"), "// from an earlier run\n");
+  EXPECT_EQ(box.List(), (std::vector<std::string>{"database.js", "site"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& p) { return std::string(::sigabbrev_np(p.param)); });
+
+}  // namespace
+}  // namespace e2e
