@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,17 +166,34 @@ InputFile::~InputFile() {
   if (IsOpen()) ::close(static_cast<int>(handle_));
 }
 
+namespace {
+
+// Opens the entry that a directory search has just delivered, when `path`
+// names it, relative to the folder being listed: the system then looks up
+// one name instead of every component of a long path. -1 when `path` is
+// not that entry or the folder is not held open; `regular` tells whether
+// the listing found a regular file, which needs no device check.
+int OpenListedEntry(const std::string& path, int flags, bool& regular);
+
+}  // namespace
+
 FailureCode InputFile::Open(const std::string& path) {
   // Opened without blocking, so that a FIFO with no writer reads as an empty
   // file instead of hanging the run. A regular file ignores the flag; where
   // it matters, the first read that would block clears it (see Read), which
   // spares every page two system calls.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  bool regular = false;
+  int fd = path.size() < PATH_MAX ? OpenListedEntry(path, kFlags, regular) : -1;
+  if (fd < 0) {
+    regular = false;
+    fd = ::open(path.c_str(), kFlags);
+  }
   if (fd < 0) return FromErrno(errno);
   // A device (a page linked to /dev/zero, say) may never end: it is refused
   // as a file that cannot be opened, as it could not be on Windows.
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+  if (!regular && (::fstat(fd, &st) != 0 || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) {
     ::close(fd);
     return FromErrno(EACCES);
   }
@@ -326,6 +344,7 @@ struct DirSearch::State {
   struct Entry {
     std::string name;
     std::uint32_t attributes = 0;
+    bool regular = false;  // a regular file, not a link to one
     bool hasId = false;
     FolderId id;
   };
@@ -333,9 +352,46 @@ struct DirSearch::State {
   std::size_t next = 0;
   bool hasListedId = false;
   FolderId listedId;
+  // The listed folder as the pattern names it ("" for the current one) and,
+  // while the search lasts, a descriptor of it for OpenListedEntry.
+  std::string folder;
+  int folderFd = -1;
+  // The search that was innermost when this one started.
+  State* outer = nullptr;
 };
 
 namespace {
+
+// The innermost search alive: the walk processes the entries of that one.
+DirSearch::State* gInnermost = nullptr;
+// Folder descriptors held by searches. A quarter of the descriptors the
+// process may open, and at most 256: a tree deeper than that holds only its
+// top folders open and the pages below are opened by their paths, and no
+// page or output file can fail to open for the descriptors held here.
+int gHeldFolders = 0;
+
+int MaxHeldFolders() {
+  static const int most = [] {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    return static_cast<int>(std::min<rlim_t>(limit.rlim_cur / 4, 256));
+  }();
+  return most;
+}
+
+int OpenListedEntry(const std::string& path, int flags, bool& regular) {
+  const DirSearch::State* search = gInnermost;
+  if (search == nullptr || search->folderFd < 0 || search->next == 0) return -1;
+  const DirSearch::State::Entry& entry = search->entries[search->next - 1];
+  if (path.size() != search->folder.size() + entry.name.size() || !path.starts_with(search->folder) ||
+      !path.ends_with(entry.name)) {
+    return -1;
+  }
+  // A regular file that has become a link since it was listed is opened by
+  // its path, with the usual check, as is everything but a regular file.
+  regular = entry.regular;
+  return ::openat(search->folderFd, entry.name.c_str(), flags | (regular ? O_NOFOLLOW : 0));
+}
 
 FolderId IdOf(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
@@ -354,10 +410,26 @@ void Classify(int folderFd, const char* name, DirSearch::State::Entry& entry) {
 
 }  // namespace
 
-DirSearch::~DirSearch() { delete state_; }
+namespace {
+
+// Ends a search: its folder descriptor is closed, and the search it was
+// started inside becomes the innermost again.
+void Release(DirSearch::State* state) {
+  if (state == nullptr) return;
+  if (state->folderFd >= 0) {
+    ::close(state->folderFd);
+    --gHeldFolders;
+  }
+  if (gInnermost == state) gInnermost = state->outer;
+  delete state;
+}
+
+}  // namespace
+
+DirSearch::~DirSearch() { Release(state_); }
 
 bool DirSearch::Start(const std::string& pattern) {
-  delete state_;
+  Release(state_);
   state_ = nullptr;
   const std::size_t slash = pattern.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string(".") : pattern.substr(0, slash + 1);
@@ -399,22 +471,36 @@ bool DirSearch::Start(const std::string& pattern) {
       entry.name = d->d_name;
       // A regular file needs no look-up; everything else may be a folder or
       // a link to one.
-      if (d->d_type != DT_REG) Classify(folderFd, d->d_name, entry);
+      if (d->d_type == DT_REG) {
+        entry.regular = true;
+      } else {
+        Classify(folderFd, d->d_name, entry);
+      }
       state->entries.push_back(std::move(entry));
     }
+    if (gHeldFolders < MaxHeldFolders()) {
+      state->folderFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+      if (state->folderFd >= 0) ++gHeldFolders;
+    }
+    state->folder = slash == std::string::npos ? std::string() : folder;
     ::closedir(dir);
     std::sort(state->entries.begin(), state->entries.end(),
               [](const State::Entry& a, const State::Entry& b) { return rtl::NameLess(a.name, b.name); });
   }
-  if (state->entries.empty()) return false;
+  if (state->entries.empty()) {
+    Release(state.release());
+    return false;
+  }
   state_ = state.release();
+  state_->outer = gInnermost;
+  gInnermost = state_;
   return Next();
 }
 
 bool DirSearch::Next() {
   if (state_ == nullptr || state_->next >= state_->entries.size()) return false;
-  State::Entry& entry = state_->entries[state_->next++];
-  name_ = std::move(entry.name);
+  const State::Entry& entry = state_->entries[state_->next++];
+  name_ = entry.name;
   attributes_ = entry.attributes;
   return true;
 }

@@ -424,6 +424,44 @@ TEST(Walk, FifoNamedLikeAPageReadsAsEmpty) {
   EXPECT_EQ(run.out, PageLine("a.htm", 1) + PageLine("pipe.htm", 0) + TotalLine(1));
 }
 
+// Every level of a deep tree is walked and its pages read, those on the
+// way down and those after the subfolder on the way back up, also when the
+// tree is deeper than the folders the program holds open, or the process
+// may open only a few files.
+struct DeepCase {
+  const char* name;
+  int depth;
+  rlim_t openFiles;  // 0: as the harness has it
+};
+
+class DeepTree : public testing::TestWithParam<DeepCase> {};
+
+TEST_P(DeepTree, EveryLevelIsIndexed) {
+  if (CurrentTarget().windows) GTEST_SKIP() << "paths and limits of Linux";
+  const DeepCase& c = GetParam();
+  Sandbox box;
+  std::string folder = "site/", down, up;
+  for (int level = 0; level < c.depth; ++level) {
+    Page(box, folder + "a.htm");
+    Page(box, folder + "z.htm");
+    down += PageLine(folder + "a.htm", 1);
+    up = PageLine(folder + "z.htm", 1) + up;
+    folder += "m/";
+  }
+  RunOptions options;
+  if (c.openFiles != 0) options.limits.emplace_back(RLIMIT_NOFILE, c.openFiles);
+
+  const RunResult run = box.Run({"site"}, options);
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, down + up + TotalLine(2 * c.depth));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeepTree,
+                         testing::Values(DeepCase{"DeeperThanTheFoldersHeldOpen", 300, 0},
+                                         DeepCase{"FewFilesMayBeOpen", 40, 16}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 // Links are the page's path with "/", and the bytes that a JavaScript
 // string or a Windows file name cannot hold percent-encoded; the console
 // line shows the name as it is.
