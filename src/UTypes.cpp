@@ -1,6 +1,7 @@
 #include "UTypes.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -55,6 +56,20 @@ void Walk(const std::string& Pattern, std::int32_t& TotalCount, rtl::TextBlock& 
 // The page
 
 constexpr bool IsTagSeparator(char c) { return c == 8 || c == 10 || c == 13 || c == 32; }
+
+// The scan steps over tag names and separators byte by byte; one look-up
+// per byte tells both whether it is a separator and whether it ends a name.
+enum : unsigned char { kSeparator = 1, kEndsName = 2 };
+constexpr std::array<unsigned char, 256> kTagBytes = [] {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const bool separator = IsTagSeparator(static_cast<char>(c));
+    table[static_cast<std::size_t>(c)] =
+        static_cast<unsigned char>((separator ? kSeparator : 0) | (separator || c == '>' ? kEndsName : 0));
+  }
+  return table;
+}();
+constexpr bool Is(char c, unsigned char kind) { return (kTagBytes[static_cast<unsigned char>(c)] & kind) != 0; }
 
 // Digits, ASCII letters and codes 192 to 255. Written with bitwise rather
 // than logical operators so that it costs no branch: c | 0x20 is a small
@@ -116,7 +131,13 @@ bool IsSkipTagName(std::string_view name) {
     for (std::string_view tag : SkipTags) longest = std::max(longest, tag.size());
     return longest;
   }();
-  if (name.size() > kLongest) return false;
+  constexpr std::size_t kShortest = [] {
+    std::size_t shortest = kLongest;
+    for (std::string_view tag : SkipTags) shortest = std::min(shortest, tag.size());
+    return shortest;
+  }();
+  // Most names ("p", "a", "div", "/li") are shorter than any skip tag.
+  if (name.size() < kShortest || name.size() > kLongest) return false;
   char upper[kLongest];
   for (std::size_t i = 0; i < name.size(); ++i) {
     const char c = name[i];
@@ -190,11 +211,17 @@ std::int32_t ScanPageText(std::string_view PageText, std::int32_t FirstNumber, s
   if (last == 0) return 0;
   std::size_t p = 0;
   const auto skipSeparators = [&] {
-    while (p < last && IsTagSeparator(text[p])) ++p;
+    while (p < last && Is(text[p], kSeparator)) ++p;
   };
   // Position of the next `c` at or after p, or `last`; p must not pass last.
+  // Markup puts most of them a few bytes on: those are found by a plain
+  // loop, which costs less than the call to memchr that finds the rest.
   const auto find = [&](char c) -> std::size_t {
-    const void* at = std::memchr(text + p, c, last - p);
+    const std::size_t near = std::min(last, p + 16);
+    for (std::size_t at = p; at < near; ++at) {
+      if (text[at] == c) return at;
+    }
+    const void* at = std::memchr(text + near, c, last - near);
     return at != nullptr ? static_cast<std::size_t>(static_cast<const char*>(at) - text) : last;
   };
 
@@ -211,7 +238,7 @@ std::int32_t ScanPageText(std::string_view PageText, std::int32_t FirstNumber, s
       ++p;
       skipSeparators();
       const std::size_t nameStart = p;
-      while (p < last && !IsTagSeparator(text[p]) && text[p] != '>') ++p;
+      while (p < last && !Is(text[p], kEndsName)) ++p;
       skipText = IsSkipTagName(std::string_view(text + nameStart, p - nameStart));
       p = find('>');
       if (p < last) ++p;
