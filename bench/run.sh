@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The indexer's speed, as a ratio to the time it takes just to read the pages.
 #
-#   bench/run.sh [--rounds N] [--scale X] [--scratch DIR] [SHAPE...]
+#   bench/run.sh [--rounds N] [--scale X] [--scratch DIR] [--site FOLDER]... [SHAPE...]
 #
 # SHAPE is typical (~200 MB, 16,000 pages), large (~1 GB), tiny (200,000
 # pages of 1 KB), huge (one page of 300 MB) or deep (200 nested folders); by
-# default all five. For each site the script runs, in one process each, the
+# default all five, unless only --site is given. --site adds a folder of
+# real pages (your own site, say), measured as it is; it has no targets. For each site the script runs, in one process each, the
 # read floor (bench/readfloor.cpp: every page opened and read, nothing else)
 # and the indexer, interleaved after a warm-up: floor, the floor that also
 # writes a file of the size of database.js (as the indexer writes it, over
@@ -37,17 +38,23 @@ rounds=5
 scale=1
 scratch=
 shapes=()
+own_sites=
 while [ $# -gt 0 ]; do
   case "$1" in
     --rounds) rounds=$2; shift 2 ;;
     --scale) scale=$2; shift 2 ;;
     --scratch) scratch=$2; shift 2 ;;
+    --site)
+      [ -d "$2" ] || { echo "bench/run.sh: --site needs a folder: $2" >&2; exit 2; }
+      shapes+=("site:$(cd "$2" && pwd)"); own_sites=1; shift 2 ;;
     -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
     typical|large|tiny|huge|deep) shapes+=("$1"); shift ;;
     *) echo "bench/run.sh: unknown argument: $1 (see --help)" >&2; exit 2 ;;
   esac
 done
-[ ${#shapes[@]} -eq 0 ] && shapes=(typical large tiny huge deep)
+generated=0
+for shape in "${shapes[@]}"; do [[ $shape == site:* ]] || generated=1; done
+[ "$generated" = 0 ] && [ -z "${own_sites:-}" ] && shapes=(typical large tiny huge deep)
 if ! [[ $rounds =~ ^[0-9]+$ ]] || [ "$rounds" -lt 1 ]; then
   echo "bench/run.sh: --rounds needs a positive number" >&2
   exit 2
@@ -104,6 +111,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 label_of() {
   local base
   case "$1" in
+    site:*) echo "site-$(basename "${1#site:}")"; return ;;
     typical) base=200MB ;;
     large) base=1GB ;;
     tiny) base=tiny200k ;;
@@ -133,19 +141,25 @@ judge() {
 summary=() wsummary=()
 declare -A mbps bytes_of
 for shape in "${shapes[@]}"; do
-  site=$scratch/sites/$shape
-  stamp="$(sha1sum <"$gensite" | cut -c1-16) $shape $scale"
-  if [ ! -f "$site.done" ] || [ "$(cat "$site.done")" != "$stamp" ]; then
-    echo "== generating $shape"
-    rm -rf "$site" "$site.done"
-    "$gensite" "$shape" "$site" --scale "$scale" >"$site.info"
-    echo "$stamp" >"$site.done"
+  if [[ $shape == site:* ]]; then
+    site=${shape#site:}
+    run=$scratch/run/$(label_of "$shape")
+    echo "== $(label_of "$shape"): $site"
+  else
+    site=$scratch/sites/$shape
+    stamp="$(sha1sum <"$gensite" | cut -c1-16) $shape $scale"
+    if [ ! -f "$site.done" ] || [ "$(cat "$site.done")" != "$stamp" ]; then
+      echo "== generating $shape"
+      rm -rf "$site" "$site.done"
+      "$gensite" "$shape" "$site" --scale "$scale" >"$site.info"
+      echo "$stamp" >"$site.done"
+    fi
+    echo "== $shape: $(cat "$site.info")"
+    run=$scratch/run/$shape
   fi
-  echo "== $shape: $(cat "$site.info")"
 
   # The run folder: database.js is written here, and the site is reached as
   # "site", so that the links are as short as a user's would be.
-  run=$scratch/run/$shape
   rm -rf "$run"
   mkdir -p "$run"
   ln -s "$site" "$run/site"
