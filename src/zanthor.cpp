@@ -73,6 +73,7 @@ class DatabaseStream final : public rtl::TextBlock::Drain {
   void Start(const std::string& templatePath, rtl::TextBlock& Entries) {
     try {
       template_ = ReadTemplate(templatePath);
+      templateRead_ = true;
     } catch (const rtl::Failure&) {
       return;
     }
@@ -88,6 +89,8 @@ class DatabaseStream final : public rtl::TextBlock::Drain {
   }
 
   bool Started() const { return started_; }
+  // The template as read before the walk, if it could be read.
+  const rtl::TextBlock* TemplateText() const { return templateRead_ ? &template_ : nullptr; }
 
   // Writes what remains after the entries and puts the file in place.
   void Finish(rtl::TextBlock& Entries, std::string_view count) {
@@ -111,6 +114,7 @@ class DatabaseStream final : public rtl::TextBlock::Drain {
  private:
   rtl::TextBlock template_;
   std::optional<platform::OutputFile> file_;
+  bool templateRead_ = false;
   bool started_ = false;
   rtl::FailureCode failed_ = 0;
 };
@@ -147,8 +151,15 @@ void Run() {
   if (stream.Started()) {
     stream.Finish(Entries, count);
   } else {
-    const rtl::TextBlock TemplateText = ReadTemplate(templatePath);
-    WriteDatabase(rtl::FillTemplate(TemplateText.View(), Entries.View(), count, platform::NativeRules()));
+    // Read again only when it could not be read before the walk: the failure
+    // then ends the run here, after the pages' lines.
+    rtl::TextBlock readNow;
+    const rtl::TextBlock* TemplateText = stream.TemplateText();
+    if (TemplateText == nullptr) {
+      readNow = ReadTemplate(templatePath);
+      TemplateText = &readNow;
+    }
+    WriteDatabase(rtl::FillTemplate(TemplateText->View(), Entries.View(), count, platform::NativeRules()));
   }
   console.WriteLine({"Completed, ", count, " index items total added."});
 }
