@@ -47,12 +47,18 @@ rtl::TextBlock ReadTemplate(const std::string& path) {
   return text;
 }
 
+// Writes the filled template's pieces from `first` on, and the final line
+// end, and puts the file in place.
+void FinishDatabase(platform::OutputFile& out, const rtl::FilledTemplate& pieces, std::size_t first) {
+  for (std::size_t i = first; i < pieces.size(); ++i) Check(out.Write(pieces[i].data(), pieces[i].size()));
+  Check(out.Write("\r\n", 2));
+  Check(out.Commit());
+}
+
 void WriteDatabase(const rtl::FilledTemplate& pieces) {
   platform::OutputFile out;
   Check(out.Create(kOutputName));
-  for (std::string_view piece : pieces) Check(out.Write(piece.data(), piece.size()));
-  Check(out.Write("\r\n", 2));
-  Check(out.Commit());
+  FinishDatabase(out, pieces, 0);
 }
 
 // database.js written while the walk goes on: the entry block then passes
@@ -98,10 +104,7 @@ class DatabaseStream final : public rtl::TextBlock::Drain {
     Entries.DrainInto(nullptr, 0);
     Check(failed_);
     // The first two pieces are the head and the entry block, written.
-    const rtl::FilledTemplate pieces = rtl::FillTemplate(template_.View(), {}, count, platform::NativeRules());
-    for (std::size_t i = 2; i < pieces.size(); ++i) Check(file_->Write(pieces[i].data(), pieces[i].size()));
-    Check(file_->Write("\r\n", 2));
-    Check(file_->Commit());
+    FinishDatabase(*file_, rtl::FillTemplate(template_.View(), {}, count, platform::NativeRules()), 2);
   }
 
   void Take(std::string_view bytes) noexcept override {
