@@ -74,35 +74,182 @@ std::uint64_t HashName(std::string_view name) {
 // Plain words, and words with bytes above 127 in the Western single-byte
 // code page (e9 é, fc ü, df ß, e8 è, f1 ñ, e7 ç, f6 ö, e4 ä, e0 à).
 constexpr const char* kWords[] = {
-    "the",      "of",        "and",      "to",        "in",       "a",         "is",        "that",
-    "for",      "it",        "as",       "with",      "was",      "on",        "be",        "by",
-    "this",     "are",       "from",     "at",        "or",       "an",        "which",     "have",
-    "site",     "page",      "search",   "index",     "garden",   "river",     "mountain",  "library",
-    "history",  "travel",    "kitchen",  "recipe",    "weather",  "season",    "harbour",   "village",
-    "station",  "timetable", "museum",   "archive",   "letter",   "journal",   "chapter",   "section",
-    "summary",  "details",   "project",  "member",    "meeting",  "report",    "annual",    "council",
-    "school",   "teacher",   "student",  "lesson",    "course",   "module",    "exercise",  "answer",
-    "question", "problem",   "method",   "result",    "figure",   "table",     "measure",   "sample",
-    "water",    "stone",     "bridge",   "castle",    "forest",   "meadow",    "island",    "coast",
-    "northern", "southern",  "eastern",  "western",   "old",      "new",       "small",     "large",
-    "early",    "late",      "open",     "closed",    "public",   "private",   "local",     "general",
-    "building", "street",    "market",   "square",    "church",   "tower",     "wall",      "gate",
-    "winter",   "summer",    "autumn",   "spring",    "morning",  "evening",   "night",     "day",
-    "written",  "printed",   "shown",    "found",     "built",    "opened",    "restored",  "visited",
-    "caf\xe9",  "na\xefve",  "Gr\xf6\xdf" "e", "r\xe9sum\xe9", "\xfc" "ber", "d\xe9j\xe0", "fa\xe7" "ade", "se\xf1or",
-    "M\xfcller", "Stra\xdf" "e", "K\xf6ln",  "\xe9t\xe9", "pi\xe8" "ce", "cr\xe8me", "M\xe4rz",  "Z\xfcrich",
-    "1848",     "2024",      "12",       "7",         "300",      "1,200",     "no.",       "p.",
+    "the",
+    "of",
+    "and",
+    "to",
+    "in",
+    "a",
+    "is",
+    "that",
+    "for",
+    "it",
+    "as",
+    "with",
+    "was",
+    "on",
+    "be",
+    "by",
+    "this",
+    "are",
+    "from",
+    "at",
+    "or",
+    "an",
+    "which",
+    "have",
+    "site",
+    "page",
+    "search",
+    "index",
+    "garden",
+    "river",
+    "mountain",
+    "library",
+    "history",
+    "travel",
+    "kitchen",
+    "recipe",
+    "weather",
+    "season",
+    "harbour",
+    "village",
+    "station",
+    "timetable",
+    "museum",
+    "archive",
+    "letter",
+    "journal",
+    "chapter",
+    "section",
+    "summary",
+    "details",
+    "project",
+    "member",
+    "meeting",
+    "report",
+    "annual",
+    "council",
+    "school",
+    "teacher",
+    "student",
+    "lesson",
+    "course",
+    "module",
+    "exercise",
+    "answer",
+    "question",
+    "problem",
+    "method",
+    "result",
+    "figure",
+    "table",
+    "measure",
+    "sample",
+    "water",
+    "stone",
+    "bridge",
+    "castle",
+    "forest",
+    "meadow",
+    "island",
+    "coast",
+    "northern",
+    "southern",
+    "eastern",
+    "western",
+    "old",
+    "new",
+    "small",
+    "large",
+    "early",
+    "late",
+    "open",
+    "closed",
+    "public",
+    "private",
+    "local",
+    "general",
+    "building",
+    "street",
+    "market",
+    "square",
+    "church",
+    "tower",
+    "wall",
+    "gate",
+    "winter",
+    "summer",
+    "autumn",
+    "spring",
+    "morning",
+    "evening",
+    "night",
+    "day",
+    "written",
+    "printed",
+    "shown",
+    "found",
+    "built",
+    "opened",
+    "restored",
+    "visited",
+    "caf\xe9",
+    "na\xefve",
+    "Gr\xf6\xdf"
+    "e",
+    "r\xe9sum\xe9",
+    "\xfc"
+    "ber",
+    "d\xe9j\xe0",
+    "fa\xe7"
+    "ade",
+    "se\xf1or",
+    "M\xfcller",
+    "Stra\xdf"
+    "e",
+    "K\xf6ln",
+    "\xe9t\xe9",
+    "pi\xe8"
+    "ce",
+    "cr\xe8me",
+    "M\xe4rz",
+    "Z\xfcrich",
+    "1848",
+    "2024",
+    "12",
+    "7",
+    "300",
+    "1,200",
+    "no.",
+    "p.",
 };
 
 constexpr const char* kTitles[] = {
-    "Welcome",       "About us",      "Opening hours", "Timetable",    "Annual report", "Contact",
-    "Our history",   "The collection", "Events",       "News archive", "Recipes",       "Members",
-    "Visiting",      "Guided walks",  "Publications",  "Downloads",    "Frequently asked questions",
-    "Caf\xe9 & shop", "F\xfchrungen", "L'\xe9t\xe9 au village",
+    "Welcome",
+    "About us",
+    "Opening hours",
+    "Timetable",
+    "Annual report",
+    "Contact",
+    "Our history",
+    "The collection",
+    "Events",
+    "News archive",
+    "Recipes",
+    "Members",
+    "Visiting",
+    "Guided walks",
+    "Publications",
+    "Downloads",
+    "Frequently asked questions",
+    "Caf\xe9 & shop",
+    "F\xfchrungen",
+    "L'\xe9t\xe9 au village",
 };
 
-constexpr const char* kEntities[] = {"&amp;", "&nbsp;", "&eacute;", "&#8212;", "&lt;", "&gt;",
-                                     "&quot;", "&copy;", "&#233;",  "&hellip;"};
+constexpr const char* kEntities[] = {"&amp;", "&nbsp;", "&eacute;", "&#8212;", "&lt;",
+                                     "&gt;",  "&quot;", "&copy;",   "&#233;",  "&hellip;"};
 
 // Line ends of one page.
 enum class Ends { Lf, CrLf, Mixed };
@@ -265,7 +412,9 @@ class Page {
     for (std::size_t i = 0; i < links; ++i) {
       const std::string target = r_.Pick(kWords);
       switch (r_.Below(3)) {
-        case 0: Line("<li><a href=\"../" + target + "/index.htm\">" + std::string(r_.Pick(kTitles)) + "</a></li>"); break;
+        case 0:
+          Line("<li><a href=\"../" + target + "/index.htm\">" + std::string(r_.Pick(kTitles)) + "</a></li>");
+          break;
         case 1: Line("<li><a href='" + target + ".html'>" + std::string(r_.Pick(kTitles)) + "</a></li>"); break;
         default: Line("<li><a href=" + target + ".php class=nav>" + std::string(r_.Pick(kTitles)) + "</a></li>"); break;
       }
@@ -342,8 +491,10 @@ class Page {
     Line("</main>");
     Line("<footer class=\"site-footer site-footer--dark\" role=\"contentinfo\">");
     In();
-    Line("<p>&copy; 2026 Harbour Museum &middot; <a href=\"/contact.htm\">Contact</a> &middot; "
-         "Stra\xdf" "e 7, K\xf6ln</p>");
+    Line(
+        "<p>&copy; 2026 Harbour Museum &middot; <a href=\"/contact.htm\">Contact</a> &middot; "
+        "Stra\xdf"
+        "e 7, K\xf6ln</p>");
     Out();
     Line("</footer>");
     Line("</body>");
@@ -447,8 +598,8 @@ void WriteFile(const std::string& path, std::string_view bytes) {
 }
 
 // Page extensions, lower case mostly, some upper case or mixed.
-constexpr const char* kPageExtensions[] = {".htm", ".htm", ".html", ".html", ".html", ".php",
-                                           ".HTM", ".HTML", ".Html", ".PHP", ".php3"};
+constexpr const char* kPageExtensions[] = {".htm", ".htm",  ".html", ".html", ".html", ".php",
+                                           ".HTM", ".HTML", ".Html", ".PHP",  ".php3"};
 
 void WritePage(const std::string& folder, std::string_view stem, Random& r, std::size_t target, bool tiny,
                Totals& totals) {
@@ -462,8 +613,8 @@ void WritePage(const std::string& folder, std::string_view stem, Random& r, std:
 
 // Files that are not pages, which the walk lists and passes over.
 void WriteOthers(const std::string& folder, Random& r, std::size_t count, Totals& totals) {
-  static constexpr const char* kNames[] = {"photo.png", "logo.JPG", "site.css", "menu.js", "readme.txt",
-                                           "page.htm.bak", "notes.phtml", "data.json"};
+  static constexpr const char* kNames[] = {"photo.png",  "logo.JPG",     "site.css",    "menu.js",
+                                           "readme.txt", "page.htm.bak", "notes.phtml", "data.json"};
   for (std::size_t i = 0; i < count; ++i) {
     const std::string name = std::to_string(i) + "-" + r.Pick(kNames);
     std::string bytes;

@@ -61,7 +61,8 @@ void Check(std::string_view raw, const rtl::SystemRules& rules, bool singleByte)
   for (const std::string& argument : arguments) {
     fuzz::Expect(!argument.empty(), "an empty argument", raw);
     fuzz::Expect(argument.find('\0') == std::string::npos, "an argument holds a zero byte", argument);
-    if (singleByte) fuzz::Expect(argument.find('"') == std::string::npos, "an argument holds a quotation mark", argument);
+    if (singleByte)
+      fuzz::Expect(argument.find('"') == std::string::npos, "an argument holds a quotation mark", argument);
   }
   const std::vector<std::string> model = ModelSplit(raw, rules.isLeadByte);
   fuzz::Expect(arguments.size() == model.size(), "the argument count differs from the model", raw);

@@ -21,7 +21,8 @@ unsigned char Latin1Upper(unsigned char c) {
 }
 
 void Latin1UpperCase(char* text, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>(Latin1Upper(static_cast<unsigned char>(text[i])));
+  for (std::size_t i = 0; i < length; ++i)
+    text[i] = static_cast<char>(Latin1Upper(static_cast<unsigned char>(text[i])));
 }
 
 constexpr rtl::SystemRules kLatin1Rules{"\\/:", '\\', false, nullptr, Latin1UpperCase};
@@ -99,7 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const rtl::FilledTemplate pieces = rtl::FillTemplate(text, entries, count, rules);
   std::string filled;
   for (std::string_view piece : pieces) filled += piece;
-  fuzz::Expect(filled == SlowFill(rules, text, entries, count), "the filled template differs from the slow fill",
-               text);
+  fuzz::Expect(filled == SlowFill(rules, text, entries, count), "the filled template differs from the slow fill", text);
   return 0;
 }

@@ -23,9 +23,9 @@ std::string Entries(std::int32_t first, const std::string& a, const std::string&
 TEST(EntryNumber, EveryDigitCountAndTheLargest) {
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
   // Each first number and the one after it (the page gives two entries).
-  const std::int32_t firsts[] = {0,      1,       8,       9,         10,        98,        99,
-                                 100,    998,     999,     1000,      9999,      10000,     99999,
-                                 123456, 999999,  1000000, 9999999,   10000000,  99999999,  100000000,
+  const std::int32_t firsts[] = {0,         1,          8,          9,       10,       98,       99,
+                                 100,       998,        999,        1000,    9999,     10000,    99999,
+                                 123456,    999999,     1000000,    9999999, 10000000, 99999999, 100000000,
                                  999999999, 1000000000, 1999999999, kMax - 1};
   for (const std::int32_t first : firsts) {
     rtl::TextBlock entries;

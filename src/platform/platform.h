@@ -40,9 +40,9 @@ std::uint32_t ImageOffset(std::uintptr_t address);
 // --- Standard output ---------------------------------------------------
 
 enum class StdoutKind {
-  Unknown,     // cannot be examined (closed): writing is failure 105
-  Device,      // a character device: every write goes out at once
-  Stream,      // a file, pipe or socket: written out in pieces
+  Unknown,  // cannot be examined (closed): writing is failure 105
+  Device,   // a character device: every write goes out at once
+  Stream,   // a file, pipe or socket: written out in pieces
 };
 
 StdoutKind QueryStdout();

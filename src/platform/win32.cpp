@@ -110,9 +110,9 @@ bool FolderIdOf(const std::string& path, FolderId& id) {
   if (path.size() > kMaxName) return false;
   // A folder opens only with backup semantics; only its attributes are asked
   // for, so a folder the user may not list still tells who it is.
-  const HANDLE folder = ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE folder =
+      ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info{};
   const bool known = ::GetFileInformationByHandle(folder, &info) != FALSE;
@@ -289,8 +289,8 @@ FailureCode OutputFile::Open(const std::string& path, bool inPlaceAllowed) {
     // A device is written to, never replaced; a file with other hard links
     // keeps them, and a symbolic link keeps pointing where it did, by being
     // rewritten in place.
-    inPlace = type != FILE_TYPE_DISK || !known || info.NumberOfLinks > 1 ||
-              (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    inPlace =
+        type != FILE_TYPE_DISK || !known || info.NumberOfLinks > 1 || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   }
   if (inPlace && !inPlaceAllowed) return ERROR_NOT_SUPPORTED;
 

@@ -35,10 +35,9 @@ char* WriteDigits(Unsigned value, char* p) {
 char* FormatDecimalInto(std::int64_t value, char* end) {
   // Work on the magnitude as unsigned, so that the most negative value has one;
   // 32-bit arithmetic where it fits, as it does for every count of the run.
-  const std::uint64_t magnitude =
-      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  char* p = magnitude <= UINT32_MAX ? WriteDigits(static_cast<std::uint32_t>(magnitude), end)
-                                    : WriteDigits(magnitude, end);
+  const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  char* p =
+      magnitude <= UINT32_MAX ? WriteDigits(static_cast<std::uint32_t>(magnitude), end) : WriteDigits(magnitude, end);
   if (value < 0) *--p = '-';
   return p;
 }

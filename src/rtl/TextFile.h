@@ -14,9 +14,7 @@ class TextInput final : public ByteSource {
  public:
   // 0 or the failure code of the open.
   FailureCode Open(const std::string& path) { return file_.Open(path); }
-  FailureCode Read(char* buffer, std::size_t size, std::size_t& got) override {
-    return file_.Read(buffer, size, got);
-  }
+  FailureCode Read(char* buffer, std::size_t size, std::size_t& got) override { return file_.Read(buffer, size, got); }
   // Closes the file; a failure throws.
   void Close() {
     if (FailureCode code = file_.Close()) RaiseInOutError(code);

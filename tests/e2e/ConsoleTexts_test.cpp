@@ -60,15 +60,14 @@ TEST_P(MissingTemplate, PrintsOnlyTheErrorLine) {
   EXPECT_EQ(box.List(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MissingTemplate,
-    testing::Values(MissingTemplateCase{"NoArguments", NoTemplate, {}},
-                    MissingTemplateCase{"WithAPage", NoTemplate, {"a.htm"}},
-                    MissingTemplateCase{"FolderOfThatName", FolderAsTemplate, {"a.htm"}},
-                    MissingTemplateCase{"FolderOfThatNameNoArguments", FolderAsTemplate, {}},
-                    MissingTemplateCase{"LinkToAFolder", LinkToFolderAsTemplate, {"a.htm"}},
-                    MissingTemplateCase{"OnlyInTheCurrentFolder", TemplateOnlyInWork, {"a.htm"}}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, MissingTemplate,
+                         testing::Values(MissingTemplateCase{"NoArguments", NoTemplate, {}},
+                                         MissingTemplateCase{"WithAPage", NoTemplate, {"a.htm"}},
+                                         MissingTemplateCase{"FolderOfThatName", FolderAsTemplate, {"a.htm"}},
+                                         MissingTemplateCase{"FolderOfThatNameNoArguments", FolderAsTemplate, {}},
+                                         MissingTemplateCase{"LinkToAFolder", LinkToFolderAsTemplate, {"a.htm"}},
+                                         MissingTemplateCase{"OnlyInTheCurrentFolder", TemplateOnlyInWork, {"a.htm"}}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST(Template, IsFoundInTheProgramFolderFromAnyCurrentFolder) {
   Sandbox box;
@@ -196,16 +195,16 @@ TEST_P(NothingFound, LeavesNoOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NothingFound,
-    testing::Values(
-        NothingFoundCase{"NameThatMatchesNothing", {}, {"missing.htm"}, ""},
-        NothingFoundCase{"WildCardThatMatchesNothing", {{"a.txt", "<p>Not a page</p>"}}, {"*.htm"}, ""},
-        NothingFoundCase{"FileThatIsNoPage", {{"notes.txt", "<p>Not a page</p>"}}, {"notes.txt"}, ""},
-        NothingFoundCase{"FolderWithoutPages", {{"site/sub/x.txt", "<p>Not a page</p>"}}, {"site"}, ""},
-        NothingFoundCase{"EmptyPage", {{"a.htm", ""}}, {"a.htm"}, PageLine("a.htm", 0)},
-        NothingFoundCase{"PagesWithoutEntries",
-                         {{"a.htm", "text without tags"}, {"b.htm", "<p>ab</p><script>var x = 1;</script>"}},
-                         {"a.htm", "b.htm", "c.htm"},
-                         PageLine("a.htm", 0) + PageLine("b.htm", 0)}),
+    testing::Values(NothingFoundCase{"NameThatMatchesNothing", {}, {"missing.htm"}, ""},
+                    NothingFoundCase{"WildCardThatMatchesNothing", {{"a.txt", "<p>Not a page</p>"}}, {"*.htm"}, ""},
+                    NothingFoundCase{"FileThatIsNoPage", {{"notes.txt", "<p>Not a page</p>"}}, {"notes.txt"}, ""},
+                    NothingFoundCase{"FolderWithoutPages", {{"site/sub/x.txt", "<p>Not a page</p>"}}, {"site"}, ""},
+                    NothingFoundCase{"EmptyPage", {{"a.htm", ""}}, {"a.htm"}, PageLine("a.htm", 0)},
+                    NothingFoundCase{
+                        "PagesWithoutEntries",
+                        {{"a.htm", "text without tags"}, {"b.htm", "<p>ab</p><script>var x = 1;</script>"}},
+                        {"a.htm", "b.htm", "c.htm"},
+                        PageLine("a.htm", 0) + PageLine("b.htm", 0)}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // When nothing is found the template is never opened, so a template that
@@ -337,7 +336,8 @@ TEST_P(OpenError, IsReportedAndTheRunGoesOn) {
 
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, PageLine("a.htm", 1) + OpenErrorLine(page) + PageLine("z.htm", 1) + TotalLine(2));
-  EXPECT_EQ(box.Read("database.js"), DefaultOutput(Entry(0, "First page", "a.htm") + Entry(1, "Last page", "z.htm"), 2));
+  EXPECT_EQ(box.Read("database.js"),
+            DefaultOutput(Entry(0, "First page", "a.htm") + Entry(1, "Last page", "z.htm"), 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OpenError,

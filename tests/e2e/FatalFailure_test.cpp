@@ -1,7 +1,6 @@
 // Failures that end the run: exit status 1, the failure report where it can
 // be shown, and no database.js written or changed.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include "Harness.h"
@@ -46,17 +45,16 @@ TEST_P(NoConsole, EndsTheRunWithStatusOne) {
   EXPECT_EQ(box.Read("a.htm"), "<p>Some text here</p>\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NoConsole,
-    testing::Combine(testing::Values(NoConsoleCase{"TemplateMissing", false, {"a.htm"}},
-                                     NoConsoleCase{"Usage", true, {}},
-                                     NoConsoleCase{"PageFound", true, {"a.htm"}},
-                                     NoConsoleCase{"NothingFound", true, {"missing.htm"}}),
-                     testing::Values(Stdout::Closed, Stdout::DevFull)),
-    [](const auto& p) {
-      return std::string(std::get<0>(p.param).name) +
-             (std::get<1>(p.param) == Stdout::Closed ? "_Closed" : "_FullDevice");
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, NoConsole,
+                         testing::Combine(testing::Values(NoConsoleCase{"TemplateMissing", false, {"a.htm"}},
+                                                          NoConsoleCase{"Usage", true, {}},
+                                                          NoConsoleCase{"PageFound", true, {"a.htm"}},
+                                                          NoConsoleCase{"NothingFound", true, {"missing.htm"}}),
+                                          testing::Values(Stdout::Closed, Stdout::DevFull)),
+                         [](const auto& p) {
+                           return std::string(std::get<0>(p.param).name) +
+                                  (std::get<1>(p.param) == Stdout::Closed ? "_Closed" : "_FullDevice");
+                         });
 
 // The report comes after what waits in the console's buffer, the same on a
 // pipe as in a file; the unfinished page line stays unfinished.

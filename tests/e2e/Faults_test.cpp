@@ -5,11 +5,10 @@
 // status, an earlier database.js left byte for byte as it was, and an
 // output that node loads whenever one is written.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -335,18 +334,9 @@ TEST(Tree, FolderWithAHundredThousandEntries) {
 TEST(HostileNames, LinksNameTheIndexedFilesAndTheOutputLoads) {
   if (CurrentTarget().windows) GTEST_SKIP() << "file names of Linux";
   const std::vector<std::string> pages = {
-      "q\"uote.htm",
-      "back\\slash.htm",
-      "new\nline.htm",
-      "tab\tand\rcr.htm",
-      "ctl\x01\x1f\x7f.htm",
-      "100%.htm",
-      "%41%zz%2.htm",
-      "\xe9t\xe9.htm",
-      "\x80\xff\xa0.htm",
-      "x</script>/p.htm",
-      "dir\"q\n\\/\xc0\\.php",
-      "'; alert(1); '.htm",
+      "q\"uote.htm",         "back\\slash.htm",  "new\nline.htm",         "tab\tand\rcr.htm",
+      "ctl\x01\x1f\x7f.htm", "100%.htm",         "%41%zz%2.htm",          "\xe9t\xe9.htm",
+      "\x80\xff\xa0.htm",    "x</script>/p.htm", "dir\"q\n\\/\xc0\\.php", "'; alert(1); '.htm",
       "end\\/z.htm",
   };
   Sandbox box;
@@ -397,8 +387,8 @@ TEST(HostileNames, DeviceIsAnOpenError) {
   const RunResult run = box.Run({"site"}, bounded);
 
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, PageLine("site/a.htm", 1) + OpenErrorLine("site/b-zero.htm") + PageLine("site/c.htm", 1) +
-                         TotalLine(2));
+  EXPECT_EQ(run.out,
+            PageLine("site/a.htm", 1) + OpenErrorLine("site/b-zero.htm") + PageLine("site/c.htm", 1) + TotalLine(2));
 
   std::filesystem::remove(box.Bin() / "_database.js");
   std::filesystem::create_symlink("/dev/zero", box.Bin() / "_database.js");
@@ -420,8 +410,8 @@ TEST(HostileNames, LinkToItselfIsAnOpenError) {
   const RunResult run = box.Run({"site"});
 
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, PageLine("site/a.htm", 1) + OpenErrorLine("site/b-loop.htm") + PageLine("site/d.htm", 1) +
-                         TotalLine(2));
+  EXPECT_EQ(run.out,
+            PageLine("site/a.htm", 1) + OpenErrorLine("site/b-loop.htm") + PageLine("site/d.htm", 1) + TotalLine(2));
   EXPECT_EQ(box.Read("database.js"),
             DefaultOutput(Entry(0, "Before the loop", "site/a.htm") + Entry(1, "After the loop", "site/d.htm"), 2));
 }

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -153,7 +153,10 @@ RunResult Sandbox::RunOnce(const std::vector<std::string>& arguments, const RunO
       case Stdout::DevNull: ::dup2(::open("/dev/null", O_WRONLY), 1); break;
       case Stdout::DevFull: ::dup2(::open("/dev/full", O_WRONLY), 1); break;
       case Stdout::Pipe: ::dup2(pipeFds[1], 1); break;
-      case Stdout::BrokenPipe: ::dup2(pipeFds[1], 1); ::close(pipeFds[1]); break;
+      case Stdout::BrokenPipe:
+        ::dup2(pipeFds[1], 1);
+        ::close(pipeFds[1]);
+        break;
       case Stdout::Closed: ::close(1); break;
     }
     if (options.stdoutMode == Stdout::Pipe) {
@@ -222,11 +225,10 @@ RunResult Sandbox::Run(const std::vector<std::string>& arguments, const RunOptio
   // output. The program never ends so (it reports every failure there), so
   // such a run is tried once more, and said so.
   const bool launcherFailed = !CurrentTarget().launcher.empty() && result.status != 0 &&
-                              options.stdoutMode == Stdout::File &&
-                              result.out.find("Exception E") == std::string::npos;
+                              options.stdoutMode == Stdout::File && result.out.find("Exception E") == std::string::npos;
   if (launcherFailed) {
-    std::fprintf(stderr, "e2e: the launcher ended with status %d and printed %zu bytes; running again\n",
-                 result.status, result.out.size());
+    std::fprintf(stderr, "e2e: the launcher ended with status %d and printed %zu bytes; running again\n", result.status,
+                 result.out.size());
     result = RunOnce(arguments, options);
   }
   return result;
@@ -239,8 +241,8 @@ void Sandbox::Link(const std::string& relative, const std::string& target) const
 }
 
 void Sandbox::OpenToAll() const {
-  const auto reachable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                         fs::perms::others_read | fs::perms::others_exec;
+  const auto reachable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                         fs::perms::others_exec;
   fs::permissions(root_, reachable, fs::perm_options::add);
   fs::permissions(bin_, reachable, fs::perm_options::add);
   fs::permissions(work_, reachable, fs::perm_options::add);
@@ -252,8 +254,8 @@ std::string ModuleName() { return fs::path(CurrentTarget().program).filename().s
 
 bool MatchesFailureReport(std::string_view out, std::string_view before, std::string_view kind,
                           std::string_view message) {
-  const std::string head = std::string(before) + "Exception " + std::string(kind) + " in module " + ModuleName() +
-                           " at ";
+  const std::string head =
+      std::string(before) + "Exception " + std::string(kind) + " in module " + ModuleName() + " at ";
   const std::string tail = std::string(message) + "\r\n";
   if (out.size() < head.size() || out.substr(0, head.size()) != head) return false;
   const std::string_view rest = out.substr(head.size());

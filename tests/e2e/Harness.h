@@ -39,12 +39,12 @@ const Target& CurrentTarget();
 std::string Native(std::string_view portable);
 
 enum class Stdout {
-  File,     // a regular file (128-byte pieces)
-  DevNull,  // a character device (every write at once)
-  DevFull,  // a character device on which every write fails
-  Pipe,     // a pipe read by the harness
+  File,        // a regular file (128-byte pieces)
+  DevNull,     // a character device (every write at once)
+  DevFull,     // a character device on which every write fails
+  Pipe,        // a pipe read by the harness
   BrokenPipe,  // a pipe whose reader has gone: every write fails with EPIPE
-  Closed,   // no standard output at all
+  Closed,      // no standard output at all
 };
 
 struct RunOptions {
@@ -81,10 +81,10 @@ inline RunOptions AsUser(std::pair<uid_t, gid_t> user) {
 }
 
 struct RunResult {
-  int status = -1;       // exit status, or -1 when killed by a signal
-  int signal = 0;        // the signal that killed it, if any
-  std::string out;       // every byte written to standard output
-  std::string err;       // standard error, when RunOptions::captureStderr
+  int status = -1;  // exit status, or -1 when killed by a signal
+  int signal = 0;   // the signal that killed it, if any
+  std::string out;  // every byte written to standard output
+  std::string err;  // standard error, when RunOptions::captureStderr
 };
 
 // The template every sandbox starts with: small, fixed, and a script that

@@ -3,9 +3,8 @@
 // are found; with the count before it, they are held until the end. Either
 // way the file, the console and every failure must come out the same, and
 // the old file must survive anything that stops the run.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,7 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kCountAfter = "var KeyString = [], KeyLink = [];\n$DataBase$\nvar RecordCount = $RecordCount$;\n";
+constexpr std::string_view kCountAfter =
+    "var KeyString = [], KeyLink = [];\n$DataBase$\nvar RecordCount = $RecordCount$;\n";
 
 struct TemplateOrder {
   const char* name;
@@ -29,8 +29,8 @@ struct TemplateOrder {
 };
 
 std::string CountAfterOutput(std::string_view entries, int count) {
-  return "var KeyString = [], KeyLink = [];\r\n" + std::string(entries) + "\r\nvar RecordCount = " +
-         std::to_string(count) + ";\r\n\r\n";
+  return "var KeyString = [], KeyLink = [];\r\n" + std::string(entries) +
+         "\r\nvar RecordCount = " + std::to_string(count) + ";\r\n\r\n";
 }
 
 const TemplateOrder kOrders[] = {
@@ -104,8 +104,8 @@ TEST_P(OutputDuringWalk, WriteThatFailsIsReportedAfterTheWalk) {
   const RunResult run = box.Run({"site"}, options);
 
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(MatchesFailureReport(run.out, PageLine("site/a.htm", kPerPage) + PageLine("site/b.htm", 1),
-                                   "EInOutError", "I/O error 112."))
+  EXPECT_TRUE(MatchesFailureReport(run.out, PageLine("site/a.htm", kPerPage) + PageLine("site/b.htm", 1), "EInOutError",
+                                   "I/O error 112."))
       << testing::PrintToString(run.out.substr(run.out.size() > 300 ? run.out.size() - 300 : 0));
   EXPECT_EQ(box.Read("database.js"), old);
   EXPECT_EQ(box.List(), (std::vector<std::string>{"database.js", "site"}));

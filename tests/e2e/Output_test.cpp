@@ -2,7 +2,6 @@
 // their target, keeping the file's permission bits and owner, and rewritten
 // in place where it cannot be replaced.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,7 +116,8 @@ TEST_P(OutputThroughLinks, ReplaceTheTarget) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutputThroughLinks,
     testing::Values(LinkCase{"ToAFile", {{"database.js", "out/real.js"}}, "out/real.js", true},
-                    LinkCase{"Chain", {{"database.js", "out/step.js"}, {"out/step.js", "real.js"}}, "out/real.js", true},
+                    LinkCase{
+                        "Chain", {{"database.js", "out/step.js"}, {"out/step.js", "real.js"}}, "out/real.js", true},
                     LinkCase{"ToNothingYet", {{"database.js", "out/new.js"}}, "out/new.js", false}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -201,8 +201,8 @@ TEST_P(RefusedOutput, EndsTheRunAndKeepsTheOldFile) {
   box.Write("p.htm", kPage);
   c.arrange(box);
   const auto before = box.List();
-  const std::string old = fs::is_directory(box.At("database.js")) ? box.Read("database.js/inside.txt")
-                                                                  : box.Read("database.js");
+  const std::string old =
+      fs::is_directory(box.At("database.js")) ? box.Read("database.js/inside.txt") : box.Read("database.js");
   RunOptions options;
   if (c.asNobody) options.user = kNobody;
 

@@ -42,8 +42,7 @@ const std::string kLongLine(200, 'w');
 INSTANTIATE_TEST_SUITE_P(
     Cases, PageScan,
     testing::Values(
-        ScanCase{"EmptyPage", "", {}},
-        ScanCase{"OnlyALineEnd", "\r\n", {}},
+        ScanCase{"EmptyPage", "", {}}, ScanCase{"OnlyALineEnd", "\r\n", {}},
         ScanCase{"NoTagAtAll", "Plenty of text\nbut not one tag\n", {}},
         ScanCase{"TextBeforeTheFirstTag", "Before the tag <p>After the tag", {"After the tag"}},
         ScanCase{"TagAtTheVeryStart", "<p>Starts here</p>", {"Starts here"}},
@@ -62,16 +61,13 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"TabAfterTheName", "<script\ttype=x>var shown = 10;</script>", {"var shown = 10;"}},
         ScanCase{"SlashAfterTheName", "<script/>Shown after slash", {"Shown after slash"}},
         ScanCase{"SecondTagDecides", "<script><p>Shown text</p><p> <style> Hidden text", {"Shown text"}},
-        ScanCase{"EmptyTagName", "<script><>After empty tag<  >After blank tag",
-                 {"After empty tag", "After blank tag"}},
-        ScanCase{"LessThanInsideAScript", "<script>if (a <b> 0) alert('big');</script>",
-                 {"0) alert('big');"}},
+        ScanCase{
+            "EmptyTagName", "<script><>After empty tag<  >After blank tag", {"After empty tag", "After blank tag"}},
+        ScanCase{"LessThanInsideAScript", "<script>if (a <b> 0) alert('big');</script>", {"0) alert('big');"}},
         ScanCase{"LessThanInRunningText", "<p>Cats < dogs said Tom</p><p>Next one</p>", {"Cats", "Next one"}},
-        ScanCase{"Comment", "<p>Start<!-- a <b>bold</b> comment -->End text",
-                 {"Start", "bold", "comment -->End text"}},
+        ScanCase{"Comment", "<p>Start<!-- a <b>bold</b> comment -->End text", {"Start", "bold", "comment -->End text"}},
         ScanCase{"CommentJoinedToItsWord", "<!--script-->Not skipped", {"Not skipped"}},
-        ScanCase{"GreaterThanInAQuotedValue", "<a title=\"x > y\" href=\"z\">Link</a>",
-                 {"y' href='z'>Link"}},
+        ScanCase{"GreaterThanInAQuotedValue", "<a title=\"x > y\" href=\"z\">Link</a>", {"y' href='z'>Link"}},
         ScanCase{"GreaterThanInText", "<p>a > b holds</p>", {"a > b holds"}},
         // The text test.
         ScanCase{"TwoCharacters", "<p>ab</p><p>abc</p>", {"abc"}},
@@ -79,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"RatioNineWithOne", "<p>1........</p><p>12.......</p><p>123......</p>", {"123......"}},
         ScanCase{"RatioFiveWithOne", "<p>a....</p><p>.....</p>", {"a...."}},
         ScanCase{"RatioSixWithOne", "<p>a.....</p><p>ab....</p>", {"ab...."}},
-        ScanCase{"HighCodes", "<p>\x80\xbf\xa0</p><p>\xc0\x80\x80</p><p>\xbf\xbf\xbf</p><p>\xff\x80\x80</p>",
+        ScanCase{"HighCodes",
+                 "<p>\x80\xbf\xa0</p><p>\xc0\x80\x80</p><p>\xbf\xbf\xbf</p><p>\xff\x80\x80</p>",
                  {"\xc0\x80\x80", "\xff\x80\x80"}},
         ScanCase{"DigitsAndLettersCount", "<p>9..</p><p>Z..</p><p>z..</p><p>@[`{</p>", {"9..", "Z..", "z.."}},
         ScanCase{"BlankSegment", "<p> \t\x01\x02 </p>", {}},
@@ -92,19 +89,29 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"LoneCrIsDropped", "<p>ab\rcd</p>\r<p>ef\r\r\ngh</p>", {"abcd", "ef gh"}},
         ScanCase{"TagAcrossLines", "<p\nclass=x>Broken tag", {"Broken tag"}},
         ScanCase{"LastLineWithoutLineEnd", "<p>one</p>\n<p>two", {"one", "two"}},
-        ScanCase{"CtrlZAtALineStartEndsThePage", "<p>First line</p>\n\x1a<p>Never seen</p>\n<p>Nor this</p>\n",
+        ScanCase{"CtrlZAtALineStartEndsThePage",
+                 "<p>First line</p>\n\x1a<p>Never seen</p>\n<p>Nor this</p>\n",
                  {"First line"}},
-        ScanCase{"CtrlZAfterIndentationStays", "<p>First line</p>\n  \x1a<p>Seen after all</p>\n",
+        ScanCase{"CtrlZAfterIndentationStays",
+                 "<p>First line</p>\n  \x1a<p>Seen after all</p>\n",
                  {"First line", "Seen after all"}},
-        ScanCase{"CtrlZInsideALineStays", "<p>Before\x1a" "after</p>", {"Before\x1a" "after"}},
+        ScanCase{"CtrlZInsideALineStays",
+                 "<p>Before\x1a"
+                 "after</p>",
+                 {"Before\x1a"
+                  "after"}},
         // A Ctrl-Z on a 128-byte boundary inside a line is no different.
-        ScanCase{"CtrlZAtOffset128", "<p>" + std::string(125, 'x') + "\x1a" "tail</p>",
-                 {std::string(125, 'x') + "\x1a" "tail"}},
+        ScanCase{"CtrlZAtOffset128",
+                 "<p>" + std::string(125, 'x') +
+                     "\x1a"
+                     "tail</p>",
+                 {std::string(125, 'x') + "\x1a"
+                                          "tail"}},
         ScanCase{"ZeroBytesStay", std::string("<p>ab\0cd</p>", 12), {std::string("ab\0cd", 5)}},
         ScanCase{"LongLines", "<p>" + kLongLine + "\n" + kLongLine + "</p>", {kLongLine + " " + kLongLine}},
         // Escaping.
-        ScanCase{"QuoteAndBackslash", "<p>Say \"hi\" to C:\\dir\\ and 'you'</p>",
-                 {"Say 'hi' to C:\\\\dir\\\\ and 'you'"}},
+        ScanCase{
+            "QuoteAndBackslash", "<p>Say \"hi\" to C:\\dir\\ and 'you'</p>", {"Say 'hi' to C:\\\\dir\\\\ and 'you'"}},
         ScanCase{"CharacterReferenceLaterStays", "<p>Tom &amp; Jerry &#34;</p>", {"Tom &amp; Jerry &#34;"}}),
     [](const auto& p) { return std::string(p.param.name); });
 

@@ -57,17 +57,17 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateCase{"IncompletePlaceholders", "$DataBase $Record Count$\n", "$DataBase $Record Count$\r\n\r\n"},
         TemplateCase{"PlaceholdersAcrossLineEnds", "$Data\nBase$ $Record\r\nCount$\n",
                      "$Data\r\nBase$ $Record\r\nCount$\r\n\r\n"},
-        TemplateCase{"Empty", "", "\r\n"},
-        TemplateCase{"OnlyALineEnd", "\n", "\r\n\r\n"},
+        TemplateCase{"Empty", "", "\r\n"}, TemplateCase{"OnlyALineEnd", "\n", "\r\n\r\n"},
         TemplateCase{"LastLineWithoutLineEnd", "a\n$DataBase$", "a\r\n" + E + "\r\n\r\n"},
         TemplateCase{"LfAndCrLfLines", "a\r\nb\nc\r\n\n", "a\r\nb\r\nc\r\n\r\n\r\n"},
         TemplateCase{"LoneCrDropped", "a\rb\r\r\n", "ab\r\n\r\n"},
         TemplateCase{"CtrlZAtALineStart", "a\n\x1a$DataBase$\nb\n", "a\r\n\r\n"},
         TemplateCase{"CtrlZFirst", "\x1a$DataBase$\n", "\r\n"},
-        TemplateCase{"CtrlZInsideALine", "a\x1a$RecordCount$\n", "a\x1a" "2\r\n\r\n"},
+        TemplateCase{"CtrlZInsideALine", "a\x1a$RecordCount$\n",
+                     "a\x1a"
+                     "2\r\n\r\n"},
         // Neither search stops at a zero byte.
-        TemplateCase{"ZeroBytes", "x\0$RecordCount$\0\n\0$DataBase$\n"s,
-                     "x\0"s + "2" + "\0\r\n\0"s + E + "\r\n\r\n"},
+        TemplateCase{"ZeroBytes", "x\0$RecordCount$\0\n\0$DataBase$\n"s, "x\0"s + "2" + "\0\r\n\0"s + E + "\r\n\r\n"},
         TemplateCase{"HighBytesUnchanged", "\xe9\xff $DataBase$ \x80\n", "\xe9\xff " + E + " \x80\r\n\r\n"}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -104,19 +104,19 @@ const std::string kPlaceholderEntries =
 const std::string kWidePage = "<\0p\0>\0W\0i\0d\0e\0<\0/\0p\0>\0<\0p\0>\0T\0e\0x\0t\0<\0/\0p\0>\0"s;
 const std::string kWideEntries = Entry(0, "W\0i\0d\0e"s, "p.htm") + Entry(1, "T\0e\0x\0t"s, "p.htm");
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PlaceholdersInPages,
-    testing::Values(
-        PageTextCase{"CountAfter", "$DataBase$\nvar n = $RecordCount$;\n", kPlaceholderPage,
-                     kPlaceholderEntries + "\r\nvar n = 2;\r\n\r\n"},
-        PageTextCase{"CountBefore", "var n = $RecordCount$;\n$DataBase$\n", kPlaceholderPage,
-                     "var n = 2;\r\n" + kPlaceholderEntries + "\r\n\r\n"},
-        PageTextCase{"NoCountInTheTemplate", "$DataBase$\n", kPlaceholderPage, kPlaceholderEntries + "\r\n\r\n"},
-        PageTextCase{"ZeroBytesHideNothing", "$DataBase$\nvar n = $RecordCount$;\n", kWidePage,
-                     kWideEntries + "\r\nvar n = 2;\r\n\r\n"},
-        PageTextCase{"ZeroBytesCountBefore", "var n = $RecordCount$;\n$DataBase$\n", kWidePage,
-                     "var n = 2;\r\n" + kWideEntries + "\r\n\r\n"}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PlaceholdersInPages,
+                         testing::Values(PageTextCase{"CountAfter", "$DataBase$\nvar n = $RecordCount$;\n",
+                                                      kPlaceholderPage, kPlaceholderEntries + "\r\nvar n = 2;\r\n\r\n"},
+                                         PageTextCase{"CountBefore", "var n = $RecordCount$;\n$DataBase$\n",
+                                                      kPlaceholderPage,
+                                                      "var n = 2;\r\n" + kPlaceholderEntries + "\r\n\r\n"},
+                                         PageTextCase{"NoCountInTheTemplate", "$DataBase$\n", kPlaceholderPage,
+                                                      kPlaceholderEntries + "\r\n\r\n"},
+                                         PageTextCase{"ZeroBytesHideNothing", "$DataBase$\nvar n = $RecordCount$;\n",
+                                                      kWidePage, kWideEntries + "\r\nvar n = 2;\r\n\r\n"},
+                                         PageTextCase{"ZeroBytesCountBefore", "var n = $RecordCount$;\n$DataBase$\n",
+                                                      kWidePage, "var n = 2;\r\n" + kWideEntries + "\r\n\r\n"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // A larger count stands in plain decimal, without grouping, in the total
 // line and in the template alike.

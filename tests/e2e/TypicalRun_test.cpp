@@ -17,10 +17,10 @@ TEST(TypicalRun, IndexesAFolderAndItsSubFolderDepthFirst) {
 
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, PageLine("site/index.htm", 4) + PageLine("site/sub/about.htm", 2) + TotalLine(6));
-  const std::string entries = Entry(0, "Welcome home", "site/index.htm") + Entry(1, "Our site", "site/index.htm") +
-                              Entry(2, "Hello world", "site/index.htm") +
-                              Entry(3, "Fourth entry here", "site/index.htm") +
-                              Entry(4, "About us", "site/sub/about.htm") + Entry(5, "Contact page", "site/sub/about.htm");
+  const std::string entries =
+      Entry(0, "Welcome home", "site/index.htm") + Entry(1, "Our site", "site/index.htm") +
+      Entry(2, "Hello world", "site/index.htm") + Entry(3, "Fourth entry here", "site/index.htm") +
+      Entry(4, "About us", "site/sub/about.htm") + Entry(5, "Contact page", "site/sub/about.htm");
   EXPECT_EQ(box.Read("database.js"), DefaultOutput(entries, 6));
 }
 

@@ -1,7 +1,6 @@
 // From the command-line arguments to the pages: which files are pages, in
 // which order they are reached, and the paths they are reached by.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -84,28 +83,25 @@ TEST_P(Extension, DecidesWhetherAFileIsAPage) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, Extension,
-                         testing::Values(ExtensionCase{"a.htm", true}, ExtensionCase{"a.Html", true},
-                                         ExtensionCase{"A.HTM", true}, ExtensionCase{"a.php", true},
-                                         ExtensionCase{"a.php3", true}, ExtensionCase{"a.PhP5", true},
-                                         ExtensionCase{"a.htmx", true}, ExtensionCase{".htm", true},
-                                         ExtensionCase{"a.b.c.htm", true}, ExtensionCase{"a.phtml", false},
-                                         ExtensionCase{"a.xhtml", false}, ExtensionCase{"a.htm.bak", false},
-                                         ExtensionCase{"a.asp", false}, ExtensionCase{"README", false},
-                                         ExtensionCase{"htm", false}, ExtensionCase{"a.ht", false},
-                                         ExtensionCase{"a.htm ", true, true},
-                                         // Colon and backslash are name bytes on Linux, so they
-                                         // neither end the directory part nor the extension.
-                                         ExtensionCase{"q.htm:x", true, true},
-                                         ExtensionCase{"x.txt\\y.htm", true, true},
-                                         ExtensionCase{"x.htm\\y", true, true}),
-                         [](const auto& p) {
-                           std::string name;
-                           for (const char ch : std::string(p.param.name)) {
-                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                           }
-                           return name + "_" + std::to_string(p.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Names, Extension,
+    testing::Values(ExtensionCase{"a.htm", true}, ExtensionCase{"a.Html", true}, ExtensionCase{"A.HTM", true},
+                    ExtensionCase{"a.php", true}, ExtensionCase{"a.php3", true}, ExtensionCase{"a.PhP5", true},
+                    ExtensionCase{"a.htmx", true}, ExtensionCase{".htm", true}, ExtensionCase{"a.b.c.htm", true},
+                    ExtensionCase{"a.phtml", false}, ExtensionCase{"a.xhtml", false}, ExtensionCase{"a.htm.bak", false},
+                    ExtensionCase{"a.asp", false}, ExtensionCase{"README", false}, ExtensionCase{"htm", false},
+                    ExtensionCase{"a.ht", false}, ExtensionCase{"a.htm ", true, true},
+                    // Colon and backslash are name bytes on Linux, so they
+                    // neither end the directory part nor the extension.
+                    ExtensionCase{"q.htm:x", true, true}, ExtensionCase{"x.txt\\y.htm", true, true},
+                    ExtensionCase{"x.htm\\y", true, true}),
+    [](const auto& p) {
+      std::string name;
+      for (const char ch : std::string(p.param.name)) {
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      }
+      return name + "_" + std::to_string(p.index);
+    });
 
 TEST(Walk, IsDepthFirstWithEachFolderInItsPlace) {
   Sandbox box;
@@ -189,13 +185,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WildCard,
     testing::Values(
         WildCardCase{"QuestionMarkIsOneCharacter", {"a.htm", "ab.htm", "b.htm"}, "?.htm", {"a.htm", "b.htm"}},
-        WildCardCase{"StarInTheMiddle", {"page1.htm", "page22.htm", "pages.php", "other.htm"}, "page*.htm",
+        WildCardCase{"StarInTheMiddle",
+                     {"page1.htm", "page22.htm", "pages.php", "other.htm"},
+                     "page*.htm",
                      {"page1.htm", "page22.htm"}},
         WildCardCase{"LettersInAnyCase", {"INDEX.HTM", "index2.htm"}, "Index*.Htm", {"INDEX.HTM", "index2.htm"}},
         // "*.*" lists every name, those without a full stop too, so that a
         // folder named without one is walked.
-        WildCardCase{"StarDotStarTakesNamesWithoutAFullStop", {"a.htm", "noext/b.htm"}, "*.*",
-                     {"a.htm", "noext/b.htm"}},
+        WildCardCase{
+            "StarDotStarTakesNamesWithoutAFullStop", {"a.htm", "noext/b.htm"}, "*.*", {"a.htm", "noext/b.htm"}},
         WildCardCase{"InAFolder", {"d/a.htm", "d/b.php", "d/sub/c.htm", "e.htm"}, "d/*.htm", {"d/a.htm"}},
         WildCardCase{"InEveryFolderBelow", {"d/a.htm", "d/sub/c.htm"}, "d/*", {"d/a.htm", "d/sub/c.htm"}},
         WildCardCase{"MatchesNothing", {"a.htm"}, "*.php", {}},
@@ -285,14 +283,13 @@ TEST_P(TrailingSeparator, WalksTheFolder) {
   ExpectRun(box, {Native(c.argument)}, pages);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TrailingSeparator,
-    testing::Values(TrailingSeparatorCase{"Folder", "docs/", {"docs/a.htm", "docs/sub/b.htm"}},
-                    TrailingSeparatorCase{"SubFolder", "docs/sub/", {"docs/sub/b.htm"}},
-                    TrailingSeparatorCase{"Doubled", "docs//", {"docs//a.htm", "docs//sub/b.htm"}},
-                    TrailingSeparatorCase{"AfterAFile", "a.htm/", {}},
-                    TrailingSeparatorCase{"MissingFolder", "nothing/", {}}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TrailingSeparator,
+                         testing::Values(TrailingSeparatorCase{"Folder", "docs/", {"docs/a.htm", "docs/sub/b.htm"}},
+                                         TrailingSeparatorCase{"SubFolder", "docs/sub/", {"docs/sub/b.htm"}},
+                                         TrailingSeparatorCase{"Doubled", "docs//", {"docs//a.htm", "docs//sub/b.htm"}},
+                                         TrailingSeparatorCase{"AfterAFile", "a.htm/", {}},
+                                         TrailingSeparatorCase{"MissingFolder", "nothing/", {}}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // A last component of "." or ".." stands for that folder, walked whole.
 struct DotFolderCase {
@@ -317,13 +314,13 @@ TEST_P(DotFolder, WalksThatFolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DotFolder,
-    testing::Values(DotFolderCase{"Here", ".", "d", {{"d/a.htm", "./a.htm"}, {"d/sub/b.htm", "./sub/b.htm"}}},
-                    DotFolderCase{"HereWithSeparator", "./", "d", {{"d/a.htm", "./a.htm"}, {"d/sub/b.htm", "./sub/b.htm"}}},
-                    DotFolderCase{"Parent", "..", "d/sub", {{"d/a.htm", "../a.htm"}, {"d/sub/b.htm", "../sub/b.htm"}}},
-                    DotFolderCase{"UpAndBack", "d/sub/..", "", {{"d/a.htm", "d/sub/../a.htm"},
-                                                               {"d/sub/b.htm", "d/sub/../sub/b.htm"}}},
-                    DotFolderCase{"DotInAFolder", "d/.", "", {{"d/a.htm", "d/./a.htm"},
-                                                             {"d/sub/b.htm", "d/./sub/b.htm"}}}),
+    testing::Values(
+        DotFolderCase{"Here", ".", "d", {{"d/a.htm", "./a.htm"}, {"d/sub/b.htm", "./sub/b.htm"}}},
+        DotFolderCase{"HereWithSeparator", "./", "d", {{"d/a.htm", "./a.htm"}, {"d/sub/b.htm", "./sub/b.htm"}}},
+        DotFolderCase{"Parent", "..", "d/sub", {{"d/a.htm", "../a.htm"}, {"d/sub/b.htm", "../sub/b.htm"}}},
+        DotFolderCase{
+            "UpAndBack", "d/sub/..", "", {{"d/a.htm", "d/sub/../a.htm"}, {"d/sub/b.htm", "d/sub/../sub/b.htm"}}},
+        DotFolderCase{"DotInAFolder", "d/.", "", {{"d/a.htm", "d/./a.htm"}, {"d/sub/b.htm", "d/./sub/b.htm"}}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(DotFolder, DotInTheMiddleIsAPlainPath) {
@@ -360,8 +357,7 @@ TEST(Links, FolderReachedTwiceWithoutACycleIsWalkedTwice) {
   Sandbox box;
   Page(box, "site/b/page.htm");
   box.Link("site/a", "b");
-  ExpectRun(box, {"site"}, {{"site/b/page.htm", "site/a/page.htm"}, {"site/b/page.htm", "site/b/page.htm"}},
-            Bounded());
+  ExpectRun(box, {"site"}, {{"site/b/page.htm", "site/a/page.htm"}, {"site/b/page.htm", "site/b/page.htm"}}, Bounded());
 }
 
 TEST(Links, LinkAboveTheTopOfTheWalkIsFollowed) {

@@ -4,7 +4,6 @@
 // command line as the system hands it over, and a database.js that is the
 // Linux program's byte for byte.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -163,8 +162,8 @@ TEST_F(WindowsTest, NamesLongerThan259BytesFailToOpen) {
   Sandbox box;
   const std::string folder = std::string(100, 'd') + "/" + std::string(100, 'e') + "/" + std::string(51, 'f');
   ASSERT_EQ(folder.size(), 253U);
-  box.Write(folder + "/a.htm", "<p>Fits in 259</p>\n");    // 259 bytes
-  box.Write(folder + "/ab.htm", "<p>One byte over</p>\n");  // 260 bytes
+  box.Write(folder + "/a.htm", "<p>Fits in 259</p>\n");                      // 259 bytes
+  box.Write(folder + "/ab.htm", "<p>One byte over</p>\n");                   // 260 bytes
   box.Write(folder + "/gg/c.htm", "<p>In a folder beyond the limit</p>\n");  // its pattern: 260 bytes
   const std::string printed = Native(folder);
   const RunResult run = box.Run({Native(folder.substr(0, 100))});
@@ -187,7 +186,8 @@ std::string ShownAttributes(const Sandbox& box, const std::string& relative) {
 // Sets a file's attributes with wine's attrib, one letter at a time.
 void SetAttributes(const Sandbox& box, const std::string& relative, const std::string& flags) {
   for (const char flag : flags) {
-    const RunResult set = Shell(box, LauncherWords() + "attrib +" + std::string(1, flag) + " " + Quote(Native(relative)));
+    const RunResult set =
+        Shell(box, LauncherWords() + "attrib +" + std::string(1, flag) + " " + Quote(Native(relative)));
     ASSERT_EQ(set.status, 0) << set.out;
   }
 }
@@ -279,40 +279,39 @@ TEST_P(WindowsLinks, AreFollowedUnlessTheyLeadBackUpTheBranch) {
   ExpectReached(box, box.Run({"site"}), c.reached);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WindowsLinks,
-    testing::Values(
-        // One cycle at a time: should the guard fail, each leads on only until
-        // the path grows too long.
-        LinkCase{"ToTheParent",
-                 {{"site/b/loop", ".."}},
-                 {{"site/a.htm", "site\\a.htm"}, {"site/b/page.htm", "site\\b\\page.htm"}}},
-        LinkCase{"ToItself",
-                 {{"site/b/self", "."}},
-                 {{"site/a.htm", "site\\a.htm"}, {"site/b/page.htm", "site\\b\\page.htm"}}},
-        LinkCase{"ToTheTopByItsFullPath",
-                 {{"site/top", "/site"}},
-                 {{"site/a.htm", "site\\a.htm"}, {"site/b/page.htm", "site\\b\\page.htm"}}},
-        // Not a cycle: the folder is walked once by each of its names.
-        LinkCase{"ToASibling",
-                 {{"site/ab", "b"}},
-                 {{"site/a.htm", "site\\a.htm"},
-                  {"site/b/page.htm", "site\\ab\\page.htm"},
-                  {"site/b/page.htm", "site\\b\\page.htm"}}},
-        // Above the top of the walk: followed, and there site itself is on
-        // the branch.
-        LinkCase{"AboveTheTop",
-                 {{"site/up", ".."}},
-                 {{"site/a.htm", "site\\a.htm"},
-                  {"site/b/page.htm", "site\\b\\page.htm"},
-                  {"top.htm", "site\\up\\top.htm"}}}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WindowsLinks,
+                         testing::Values(
+                             // One cycle at a time: should the guard fail, each leads on only until
+                             // the path grows too long.
+                             LinkCase{"ToTheParent",
+                                      {{"site/b/loop", ".."}},
+                                      {{"site/a.htm", "site\\a.htm"}, {"site/b/page.htm", "site\\b\\page.htm"}}},
+                             LinkCase{"ToItself",
+                                      {{"site/b/self", "."}},
+                                      {{"site/a.htm", "site\\a.htm"}, {"site/b/page.htm", "site\\b\\page.htm"}}},
+                             LinkCase{"ToTheTopByItsFullPath",
+                                      {{"site/top", "/site"}},
+                                      {{"site/a.htm", "site\\a.htm"}, {"site/b/page.htm", "site\\b\\page.htm"}}},
+                             // Not a cycle: the folder is walked once by each of its names.
+                             LinkCase{"ToASibling",
+                                      {{"site/ab", "b"}},
+                                      {{"site/a.htm", "site\\a.htm"},
+                                       {"site/b/page.htm", "site\\ab\\page.htm"},
+                                       {"site/b/page.htm", "site\\b\\page.htm"}}},
+                             // Above the top of the walk: followed, and there site itself is on
+                             // the branch.
+                             LinkCase{"AboveTheTop",
+                                      {{"site/up", ".."}},
+                                      {{"site/a.htm", "site\\a.htm"},
+                                       {"site/b/page.htm", "site\\b\\page.htm"},
+                                       {"top.htm", "site\\up\\top.htm"}}}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // --- the raw command line --------------------------------------------------
 
 struct RawLineCase {
   const char* name;
-  std::string line;  // the whole command line, program name included
+  std::string line;                                          // the whole command line, program name included
   std::vector<std::pair<std::string, std::string>> reached;  // made, printed
   bool usage = false;
 };
@@ -348,8 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WindowsRawCommandLine,
     testing::Values(
         RawLineCase{"Plain", "zanthor.exe a.htm b.htm", {{"a.htm", "a.htm"}, {"b.htm", "b.htm"}}},
-        RawLineCase{"NoArgument", "zanthor.exe", {}, true},
-        RawLineCase{"NothingAtAll", "", {}, true},
+        RawLineCase{"NoArgument", "zanthor.exe", {}, true}, RawLineCase{"NothingAtAll", "", {}, true},
         RawLineCase{"EmptyQuotedWordAlone", "zanthor.exe \"\"", {}, true},
         RawLineCase{"EmptyQuotedWordsAndSeparators", "zanthor.exe  \"\"\t\"\" ", {}, true},
         // The program's name may be quoted, with spaces in it.
@@ -357,20 +355,22 @@ INSTANTIATE_TEST_SUITE_P(
         RawLineCase{"QuotedWordWithSpaces",
                     "zanthor.exe \"my docs\\c.htm\" b.htm",
                     {{"my docs/c.htm", "my docs\\c.htm"}, {"b.htm", "b.htm"}}},
-        RawLineCase{"QuotedStretchInsideAWord", "zanthor.exe my\" \"docs\\c.htm", {{"my docs/c.htm", "my docs\\c.htm"}}},
+        RawLineCase{
+            "QuotedStretchInsideAWord", "zanthor.exe my\" \"docs\\c.htm", {{"my docs/c.htm", "my docs\\c.htm"}}},
         RawLineCase{"QuotedStretchToTheEnd", "zanthor.exe \"my docs\\c.htm", {{"my docs/c.htm", "my docs\\c.htm"}}},
         // The backslash escapes nothing: the quotation mark after it ends
         // the stretch, and the folder is walked as "my docs\".
-        RawLineCase{"QuotedFolderEndingInABackslash",
-                    "zanthor.exe \"my docs\\\" a.htm",
-                    {{"my docs/c.htm", "my docs\\c.htm"}, {"my docs/sub/d.htm", "my docs\\sub\\d.htm"}, {"a.htm", "a.htm"}}},
-        RawLineCase{"BackslashEscapesNoQuotationMark",
-                    "zanthor.exe \"my docs\\\"c.htm",
-                    {{"my docs/c.htm", "my docs\\c.htm"}}},
+        RawLineCase{
+            "QuotedFolderEndingInABackslash",
+            "zanthor.exe \"my docs\\\" a.htm",
+            {{"my docs/c.htm", "my docs\\c.htm"}, {"my docs/sub/d.htm", "my docs\\sub\\d.htm"}, {"a.htm", "a.htm"}}},
+        RawLineCase{
+            "BackslashEscapesNoQuotationMark", "zanthor.exe \"my docs\\\"c.htm", {{"my docs/c.htm", "my docs\\c.htm"}}},
         // Two quotation marks where a word begins are skipped; inside a word
         // they are an empty stretch.
         RawLineCase{"DoubledQuotationMarksBeforeAWord", "zanthor.exe \"\"a.htm", {{"a.htm", "a.htm"}}},
-        RawLineCase{"DoubledQuotationMarksInsideAWord", "zanthor.exe a\"\".htm b\"\"\"\".htm",
+        RawLineCase{"DoubledQuotationMarksInsideAWord",
+                    "zanthor.exe a\"\".htm b\"\"\"\".htm",
                     {{"a.htm", "a.htm"}, {"b.htm", "b.htm"}}},
         RawLineCase{"QuotedPiecesJoined", "zanthor.exe \"a\"\".htm\"", {{"a.htm", "a.htm"}}},
         // Codes 1 to 32 all separate words.

@@ -4,9 +4,8 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -184,8 +183,8 @@ TEST_F(Win32Platform, TrailingSeparatorListsNothingButIsAFolder) {
 // A pipe whose writer has gone reads to its end, not to a failure.
 TEST_F(Win32Platform, BrokenPipeIsTheEndOfTheInput) {
   const std::string name = "\\\\.\\pipe\\zanthor-unit-" + std::to_string(::GetCurrentProcessId());
-  const HANDLE server = ::CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096,
-                                           4096, 0, nullptr);
+  const HANDLE server =
+      ::CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
   ASSERT_NE(server, INVALID_HANDLE_VALUE);
   platform::InputFile in;
   ASSERT_EQ(in.Open(name), 0U);

@@ -17,11 +17,10 @@
 namespace {
 
 int Fail(const char* what) {
-  const std::string message = std::string("launch: ") + what + " failed with error " +
-                              std::to_string(::GetLastError()) + "\r\n";
+  const std::string message =
+      std::string("launch: ") + what + " failed with error " + std::to_string(::GetLastError()) + "\r\n";
   DWORD written = 0;
-  ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), message.data(), static_cast<DWORD>(message.size()), &written,
-              nullptr);
+  ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), message.data(), static_cast<DWORD>(message.size()), &written, nullptr);
   return 120;
 }
 
