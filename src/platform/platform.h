@@ -1,6 +1,6 @@
 // The platform layer: the few system services the program stands on. One
-// implementation per platform (posix.cpp, win32.cpp); no system header is
-// included past this interface.
+// implementation per platform (posix/, win32/), in the same files, one per
+// concern; no system header is included past this interface.
 //
 // Failure codes are the Windows system error codes on every platform
 // (2 file not found, 3 path not found or name too long, 5 access denied,

@@ -1,0 +1,59 @@
+// What the files of the POSIX platform layer share, and nothing past it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace platform::posix {
+
+// --- Failure codes and whole writes (io.cpp) ---------------------------
+
+// The Windows system error code that the same failure gives there.
+FailureCode FromErrno(int error);
+
+// Writes all bytes to a descriptor, retrying an interrupted write; 0 or the
+// failure code.
+FailureCode WriteAll(int fd, const char* data, std::size_t size);
+
+// Closes a descriptor; 0 or the failure code.
+FailureCode CloseFd(int fd);
+
+// --- The output file's temporary (temp_registry.cpp) -------------------
+
+// Only one output file is ever open; while its temporary exists, it is noted
+// here, for the signal handler to remove: a run stopped by Ctrl+C or a
+// termination signal leaves the old file as it was and nothing beside it.
+void NoteTemporary(const std::string& path);
+// The temporary is gone or has become the output file.
+void ForgetTemporary();
+// Installs the handler that removes the temporary on an interruption or a
+// termination signal; a signal the caller has set to be ignored stays
+// ignored.
+void RemoveTemporaryOnInterruption();
+
+// --- Standard output (stdout.cpp) --------------------------------------
+
+// Notes whether standard output is closed, before the standard descriptors
+// are filled with /dev/null: it is reported as closed all the same.
+void NoteStdoutState();
+
+// --- The folder being listed (dir_search.cpp) --------------------------
+
+// The walk opens each page just after the innermost live DirSearch has
+// delivered it. While that search holds its folder open, the page is opened
+// relative to the folder's descriptor: the system then looks up one name
+// instead of every component of a long path.
+struct ListedFolder {
+  int fd = -1;                 // the folder, held open by the search
+  const char* name = nullptr;  // the entry just delivered, within it
+  bool regular = false;        // the listing found a regular file, not a link
+};
+
+// Fills `folder` when `path` names the entry that the innermost live search
+// has just delivered and that search holds its folder open; false otherwise.
+// What it gives is valid until that search moves on or ends.
+bool FindListedFolder(const std::string& path, ListedFolder& folder);
+
+}  // namespace platform::posix

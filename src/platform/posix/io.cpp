@@ -1,0 +1,57 @@
+// Failure codes and whole writes, shared by standard output and the files.
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/internal.h"
+
+namespace platform::posix {
+
+namespace {
+
+// Large texts (the entry block) go out in pieces of 1 MiB: Linux takes one
+// write of a gigabyte several times longer than the same bytes in pieces
+// (1.37 GB to ext4 here: 4.5 s at once, 0.65 s in pieces).
+constexpr std::size_t kWritePiece = 1 << 20;
+
+}  // namespace
+
+FailureCode FromErrno(int error) {
+  switch (error) {
+    case ENOENT: return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return 5;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return 112;
+    case EPIPE: return 232;
+    default: return 1000 + static_cast<FailureCode>(error);
+  }
+}
+
+FailureCode WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size < kWritePiece ? size : kWritePiece);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return FromErrno(errno);
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+FailureCode CloseFd(int fd) {
+  // On Linux the descriptor is released even when close reports an error, so
+  // it is never retried.
+  return ::close(fd) == 0 || errno == EINTR ? 0 : FromErrno(errno);
+}
+
+}  // namespace platform::posix

@@ -1,0 +1,54 @@
+// What the files of the Win32 platform layer share, and nothing past it.
+// The layer stands on the Win32 calls themselves, all in the ANSI code page;
+// failure codes are the system's own GetLastError codes.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace platform::win32 {
+
+// The longest name the ANSI calls accept: MAX_PATH less its closing zero. A
+// longer one fails as "path not found", whatever the system would make of
+// it, so that the program behaves the same wherever long paths are enabled.
+constexpr std::size_t kMaxName = MAX_PATH - 1;
+
+// Each ReadFile and WriteFile moves at most this much, well inside a DWORD.
+constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+
+inline HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+inline std::intptr_t FromHandle(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+
+// --- Failure codes and whole writes (io.cpp) ---------------------------
+
+// GetLastError after a call that reported failure; never 0, so that a
+// failure cannot pass for success.
+FailureCode LastCode();
+
+// Writes all bytes to a handle; 0 or the failure code.
+FailureCode WriteAll(HANDLE handle, const char* data, std::size_t size);
+
+// --- The output file's temporary (temp_registry.cpp) -------------------
+
+// Only one output file is ever open; while its temporary exists, it is noted
+// here, for the console control handler to remove: a run stopped by Ctrl+C,
+// Ctrl+Break or the closing of its console leaves the old file as it was
+// and nothing beside it.
+void NoteTemporary(const std::string& path);
+// The temporary is gone or has become the output file.
+void ForgetTemporary();
+// Installs the console control handler that removes the temporary.
+void RemoveTemporaryOnInterruption();
+
+}  // namespace platform::win32

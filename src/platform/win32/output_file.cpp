@@ -1,0 +1,121 @@
+// Writing the output file: a temporary beside the target, moved over it.
+#include "platform/win32/internal.h"
+#include "rtl/PathRules.h"
+
+namespace platform {
+
+using win32::AsHandle;
+using win32::FromHandle;
+using win32::kMaxName;
+using win32::LastCode;
+
+namespace {
+
+// The attributes of a replaced file that its replacement takes over.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// The temporary may be deleted while it is open, by the console control
+// handler; it then goes when its handle is closed.
+HANDLE CreateForWriting(const std::string& path, DWORD disposition, DWORD share = FILE_SHARE_READ) {
+  return ::CreateFileA(path.c_str(), GENERIC_WRITE, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::string Hex(std::uint32_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  do {
+    text.insert(text.begin(), kDigits[value & 15]);
+    value >>= 4;
+  } while (value != 0);
+  return text;
+}
+
+}  // namespace
+
+OutputFile::~OutputFile() {
+  if (handle_ != kNoHandle) ::CloseHandle(AsHandle(handle_));
+  if (!temporary_.empty()) {
+    ::DeleteFileA(temporary_.c_str());
+    win32::ForgetTemporary();
+  }
+}
+
+FailureCode OutputFile::Create(const std::string& path) { return Open(path, true); }
+
+bool OutputFile::CreateReplacement(const std::string& path) { return Open(path, false) == 0; }
+
+FailureCode OutputFile::Open(const std::string& path, bool inPlaceAllowed) {
+  target_ = path;
+  if (path.size() > kMaxName) return ERROR_PATH_NOT_FOUND;
+
+  bool inPlace = false;
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    // A folder of that name and a read-only file are refused as CreateFileA
+    // refuses to write them (the check is made here because a rename could
+    // replace a read-only file where the user has the rights to do so).
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return ERROR_ACCESS_DENIED;
+    // The file must be one the user may write, as when it was rewritten in
+    // place; opening it for writing changes nothing.
+    const HANDLE probe = ::CreateFileA(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return LastCode();
+    FILE_STANDARD_INFO info{};
+    const bool known = ::GetFileInformationByHandleEx(probe, FileStandardInfo, &info, sizeof info) != FALSE;
+    const DWORD type = ::GetFileType(probe);
+    ::CloseHandle(probe);
+    // A device is written to, never replaced; a file with other hard links
+    // keeps them, and a symbolic link keeps pointing where it did, by being
+    // rewritten in place.
+    inPlace =
+        type != FILE_TYPE_DISK || !known || info.NumberOfLinks > 1 || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  }
+  if (inPlace && !inPlaceAllowed) return ERROR_NOT_SUPPORTED;
+
+  if (!inPlace) {
+    const std::string folder(rtl::DirectoryPart(path, NativeRules()));
+    const std::string stem =
+        folder + "." + std::string(rtl::LastComponent(path, NativeRules())) + ".tmp-" + Hex(::GetCurrentProcessId());
+    for (std::uint32_t attempt = 0; attempt < 100; ++attempt) {
+      const std::string temporary = stem + "-" + Hex(attempt);
+      if (temporary.size() > kMaxName) break;
+      const HANDLE file = CreateForWriting(temporary, CREATE_NEW, FILE_SHARE_READ | FILE_SHARE_DELETE);
+      if (file != INVALID_HANDLE_VALUE) {
+        temporary_ = temporary;
+        win32::NoteTemporary(temporary_);
+        handle_ = FromHandle(file);
+        return 0;
+      }
+      if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    // No temporary can be made here (a folder the user may not write, say):
+    // the file is rewritten in place.
+    if (!inPlaceAllowed) return ERROR_NOT_SUPPORTED;
+  }
+
+  const HANDLE file = CreateForWriting(path, CREATE_ALWAYS);
+  if (file == INVALID_HANDLE_VALUE) return LastCode();
+  handle_ = FromHandle(file);
+  return 0;
+}
+
+FailureCode OutputFile::Write(const char* data, std::size_t size) {
+  return win32::WriteAll(AsHandle(handle_), data, size);
+}
+
+FailureCode OutputFile::Commit() {
+  const HANDLE file = AsHandle(handle_);
+  handle_ = kNoHandle;
+  if (!::CloseHandle(file)) return LastCode();
+  if (temporary_.empty()) return 0;
+  const DWORD replaced = ::GetFileAttributesA(target_.c_str());
+  if (replaced != INVALID_FILE_ATTRIBUTES && (replaced & kKeptAttributes) != 0) {
+    ::SetFileAttributesA(temporary_.c_str(), replaced & kKeptAttributes);
+  }
+  if (!::MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) return LastCode();
+  win32::ForgetTemporary();
+  temporary_.clear();
+  return 0;
+}
+
+}  // namespace platform
