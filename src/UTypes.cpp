@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "rtl/Console.h"
+#include "rtl/EntryCount.h"
 #include "rtl/Format.h"
 #include "rtl/LineReader.h"
 #include "rtl/PathRules.h"
@@ -197,8 +198,7 @@ void ProcessFile(const std::string& PagePath, std::int32_t& TotalCount, rtl::Tex
   const char* first = rtl::FormatDecimalInto(PageEntryCount, end);
   console.WriteLine({"success, ", std::string_view(first, static_cast<std::size_t>(end - first)),
                      " index items added for this file."});
-  TotalCount =
-      static_cast<std::int32_t>(static_cast<std::uint32_t>(TotalCount) + static_cast<std::uint32_t>(PageEntryCount));
+  TotalCount = rtl::AddToCount(TotalCount, PageEntryCount);
 }
 
 std::int32_t ScanPageText(std::string_view PageText, std::int32_t FirstNumber, std::string_view Link,
@@ -251,8 +251,7 @@ std::int32_t ScanPageText(std::string_view PageText, std::int32_t FirstNumber, s
     if (!skipText) {
       const std::string_view segment = Trim(std::string_view(text + start, p - start));
       if (IsIndexableText(segment)) {
-        const auto number =
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(FirstNumber) + static_cast<std::uint32_t>(count));
+        const std::int32_t number = rtl::AddToCount(FirstNumber, count);
         AppendEntry(Entries, number, segment, Link);
         ++count;
       }

@@ -12,19 +12,20 @@ TEST(Failure, InOutMessage) {
     const char* message;
   };
   const Case cases[] = {
-      {2, "File not found"},
-      {3, "Invalid filename"},
-      {4, "Too many open files"},
-      {5, "File access denied"},
-      {100, "Read beyond end of file"},
-      {101, "Disk full"},
-      {106, "Invalid numeric input"},
+      {rtl::code::kFileNotFound, "File not found"},
+      {rtl::code::kPathNotFound, "Invalid filename"},
+      {rtl::code::kTooManyOpenFiles, "Too many open files"},
+      {rtl::code::kAccessDenied, "File access denied"},
+      {rtl::code::kReadBeyondEnd, "Read beyond end of file"},
+      {rtl::code::kRuntimeDiskFull, "Disk full"},
+      {rtl::code::kInvalidNumericInput, "Invalid numeric input"},
       {0, "I/O error 0"},
       {1, "I/O error 1"},
-      {105, "I/O error 105"},
-      {112, "I/O error 112"},
-      {232, "I/O error 232"},
-      {1028, "I/O error 1028"},
+      {rtl::code::kFileNotOpenForOutput, "I/O error 105"},
+      {rtl::code::kBrokenPipe, "I/O error 109"},
+      {rtl::code::kDiskFull, "I/O error 112"},
+      {rtl::code::kPipeClosing, "I/O error 232"},
+      {rtl::code::kErrnoBase + 28, "I/O error 1028"},
       {4294967295u, "I/O error 4294967295"},
   };
   for (const Case& c : cases) EXPECT_EQ(rtl::InOutMessage(c.code), c.message) << c.code;
@@ -43,9 +44,10 @@ TEST(Failure, Report) {
   const Case cases[] = {
       {rtl::FailureKind::InOutError, 2, "zanthor", 0x1A2Bu,
        "Exception EInOutError in module zanthor at 00001A2B.\nFile not found.\r\n"},
-      {rtl::FailureKind::InOutError, 112, "zanthor.exe", 0xFFFFFFFFu,
+      {rtl::FailureKind::InOutError, rtl::code::kDiskFull, "zanthor.exe", 0xFFFFFFFFu,
        "Exception EInOutError in module zanthor.exe at FFFFFFFF.\nI/O error 112.\r\n"},
-      {rtl::FailureKind::InOutError, 105, "", 0, "Exception EInOutError in module  at 00000000.\nI/O error 105.\r\n"},
+      {rtl::FailureKind::InOutError, rtl::code::kFileNotOpenForOutput, "", 0,
+       "Exception EInOutError in module  at 00000000.\nI/O error 105.\r\n"},
       // The code means nothing to the memory report.
       {rtl::FailureKind::OutOfMemory, 5, "zanthor", 0xABCDEFu,
        "Exception EOutOfMemory in module zanthor at 00ABCDEF.\nOut of memory.\r\n"},

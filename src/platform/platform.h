@@ -3,8 +3,7 @@
 // concern; no system header is included past this interface.
 //
 // Failure codes are the Windows system error codes on every platform
-// (2 file not found, 3 path not found or name too long, 5 access denied,
-// 112 disk full, ...), so that one message table serves both.
+// (rtl/FailureCode.h names them), so that one message table serves both.
 #pragma once
 
 #include <cstddef>
@@ -13,11 +12,13 @@
 #include <vector>
 
 #include "rtl/Failure.h"
+#include "rtl/FailureCode.h"
 #include "rtl/SystemRules.h"
 
 namespace platform {
 
 using rtl::FailureCode;
+namespace code = rtl::code;
 
 // The path and text rules of this platform.
 const rtl::SystemRules& NativeRules();
@@ -40,7 +41,7 @@ std::uint32_t ImageOffset(std::uintptr_t address);
 // --- Standard output ---------------------------------------------------
 
 enum class StdoutKind {
-  Unknown,  // cannot be examined (closed): writing is failure 105
+  Unknown,  // cannot be examined (closed): writing fails with code::kFileNotOpenForOutput
   Device,   // a character device: every write goes out at once
   Stream,   // a file, pipe or socket: written out in pieces
 };

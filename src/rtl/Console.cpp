@@ -7,10 +7,6 @@
 
 namespace rtl {
 
-namespace {
-constexpr FailureCode kFileNotOpenForOutput = 105;
-}
-
 Console& StdOut() {
   static Console console;
   return console;
@@ -50,14 +46,14 @@ void Console::Flush() {
 
 void Console::Write(std::initializer_list<std::string_view> pieces) {
   Open();
-  if (kind_ == platform::StdoutKind::Unknown) RaiseInOutError(kFileNotOpenForOutput);
+  if (kind_ == platform::StdoutKind::Unknown) RaiseInOutError(code::kFileNotOpenForOutput);
   for (std::string_view piece : pieces) Put(piece);
   if (kind_ == platform::StdoutKind::Device) Flush();
 }
 
 void Console::WriteLine(std::initializer_list<std::string_view> pieces) {
   Open();
-  if (kind_ == platform::StdoutKind::Unknown) RaiseInOutError(kFileNotOpenForOutput);
+  if (kind_ == platform::StdoutKind::Unknown) RaiseInOutError(code::kFileNotOpenForOutput);
   for (std::string_view piece : pieces) Put(piece);
   Put("\r\n");
   if (kind_ == platform::StdoutKind::Device) Flush();

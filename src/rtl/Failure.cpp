@@ -10,13 +10,13 @@ __attribute__((noinline)) void RaiseInOutError(FailureCode code) {
 
 std::string InOutMessage(FailureCode code) {
   switch (code) {
-    case 2: return "File not found";
-    case 3: return "Invalid filename";
-    case 4: return "Too many open files";
-    case 5: return "File access denied";
-    case 100: return "Read beyond end of file";
-    case 101: return "Disk full";
-    case 106: return "Invalid numeric input";
+    case code::kFileNotFound: return "File not found";
+    case code::kPathNotFound: return "Invalid filename";
+    case code::kTooManyOpenFiles: return "Too many open files";
+    case code::kAccessDenied: return "File access denied";
+    case code::kReadBeyondEnd: return "Read beyond end of file";
+    case code::kRuntimeDiskFull: return "Disk full";
+    case code::kInvalidNumericInput: return "Invalid numeric input";
     default: return "I/O error " + FormatDecimal(static_cast<std::int64_t>(code));
   }
 }

@@ -9,12 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace rtl {
+#include "rtl/FailureCode.h"
 
-// Failure codes are the Windows system error codes, or the runtime's own
-// (100 read beyond end of file, 101 disk full, 105 file not open for output,
-// 106 invalid numeric input), on every platform.
-using FailureCode = std::uint32_t;
+namespace rtl {
 
 enum class FailureKind { InOutError, OutOfMemory };
 

@@ -66,8 +66,8 @@ FailureCode InputFile::Read(char* buffer, std::size_t size, std::size_t& got) {
       if (flags >= 0 && (flags & O_NONBLOCK) != 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) continue;
       return 0;  // a FIFO that nobody writes: the end
     }
-    const FailureCode code = FromErrno(errno);
-    return code == 232 || code == 109 ? 0 : code;
+    const FailureCode failure = FromErrno(errno);
+    return failure == code::kPipeClosing || failure == code::kBrokenPipe ? 0 : failure;
   }
 }
 

@@ -18,20 +18,20 @@ constexpr std::size_t kWritePiece = 1 << 20;
 
 FailureCode FromErrno(int error) {
   switch (error) {
-    case ENOENT: return 2;
+    case ENOENT: return code::kFileNotFound;
     case ENOTDIR:
-    case ENAMETOOLONG: return 3;
+    case ENAMETOOLONG: return code::kPathNotFound;
     case EMFILE:
-    case ENFILE: return 4;
+    case ENFILE: return code::kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: return 5;
+    case EISDIR: return code::kAccessDenied;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return 112;
-    case EPIPE: return 232;
-    default: return 1000 + static_cast<FailureCode>(error);
+    case EFBIG: return code::kDiskFull;
+    case EPIPE: return code::kPipeClosing;
+    default: return code::kErrnoBase + static_cast<FailureCode>(error);
   }
 }
 

@@ -71,7 +71,7 @@ FailureCode OutputFile::Open(const std::string& path, bool inPlaceAllowed) {
     // hard links keeps them by being rewritten in place.
     inPlace = !S_ISREG(existing.st_mode) || existing.st_nlink > 1;
   }
-  constexpr FailureCode kNotReplaceable = 50;  // ERROR_NOT_SUPPORTED, never reported
+  constexpr FailureCode kNotReplaceable = code::kNotSupported;  // never reported
   if (inPlace && !inPlaceAllowed) return kNotReplaceable;
 
   if (!inPlace) {

@@ -13,7 +13,7 @@ InputFile::~InputFile() {
 }
 
 FailureCode InputFile::Open(const std::string& path) {
-  if (path.size() > win32::kMaxName) return ERROR_PATH_NOT_FOUND;
+  if (path.size() > win32::kMaxName) return code::kPathNotFound;
   const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastCode();
@@ -25,8 +25,8 @@ FailureCode InputFile::Read(char* buffer, std::size_t size, std::size_t& got) {
   got = 0;
   DWORD n = 0;
   if (!::ReadFile(AsHandle(handle_), buffer, static_cast<DWORD>(std::min(size, win32::kMaxTransfer)), &n, nullptr)) {
-    const FailureCode code = LastCode();
-    return code == ERROR_BROKEN_PIPE ? 0 : code;
+    const FailureCode failure = LastCode();
+    return failure == code::kBrokenPipe ? 0 : failure;
   }
   got = n;
   return 0;

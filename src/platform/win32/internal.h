@@ -19,6 +19,18 @@
 
 namespace platform::win32 {
 
+// The failure codes by name are the system's own.
+static_assert(code::kFileNotFound == ERROR_FILE_NOT_FOUND);
+static_assert(code::kPathNotFound == ERROR_PATH_NOT_FOUND);
+static_assert(code::kTooManyOpenFiles == ERROR_TOO_MANY_OPEN_FILES);
+static_assert(code::kAccessDenied == ERROR_ACCESS_DENIED);
+static_assert(code::kWriteFault == ERROR_WRITE_FAULT);
+static_assert(code::kGeneralFailure == ERROR_GEN_FAILURE);
+static_assert(code::kNotSupported == ERROR_NOT_SUPPORTED);
+static_assert(code::kBrokenPipe == ERROR_BROKEN_PIPE);
+static_assert(code::kDiskFull == ERROR_DISK_FULL);
+static_assert(code::kPipeClosing == ERROR_NO_DATA);
+
 // The longest name the ANSI calls accept: MAX_PATH less its closing zero. A
 // longer one fails as "path not found", whatever the system would make of
 // it, so that the program behaves the same wherever long paths are enabled.

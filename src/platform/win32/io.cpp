@@ -6,8 +6,8 @@
 namespace platform::win32 {
 
 FailureCode LastCode() {
-  const DWORD code = ::GetLastError();
-  return code != ERROR_SUCCESS ? code : ERROR_GEN_FAILURE;
+  const DWORD failure = ::GetLastError();
+  return failure != ERROR_SUCCESS ? failure : code::kGeneralFailure;
 }
 
 FailureCode WriteAll(HANDLE handle, const char* data, std::size_t size) {
@@ -15,7 +15,7 @@ FailureCode WriteAll(HANDLE handle, const char* data, std::size_t size) {
     const auto piece = static_cast<DWORD>(std::min(size, kMaxTransfer));
     DWORD written = 0;
     if (!::WriteFile(handle, data, piece, &written, nullptr)) return LastCode();
-    if (written == 0) return ERROR_WRITE_FAULT;
+    if (written == 0) return code::kWriteFault;
     data += written;
     size -= written;
   }

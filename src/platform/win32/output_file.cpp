@@ -46,7 +46,7 @@ bool OutputFile::CreateReplacement(const std::string& path) { return Open(path, 
 
 FailureCode OutputFile::Open(const std::string& path, bool inPlaceAllowed) {
   target_ = path;
-  if (path.size() > kMaxName) return ERROR_PATH_NOT_FOUND;
+  if (path.size() > kMaxName) return code::kPathNotFound;
 
   bool inPlace = false;
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
@@ -54,7 +54,7 @@ FailureCode OutputFile::Open(const std::string& path, bool inPlaceAllowed) {
     // A folder of that name and a read-only file are refused as CreateFileA
     // refuses to write them (the check is made here because a rename could
     // replace a read-only file where the user has the rights to do so).
-    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return ERROR_ACCESS_DENIED;
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return code::kAccessDenied;
     // The file must be one the user may write, as when it was rewritten in
     // place; opening it for writing changes nothing.
     const HANDLE probe = ::CreateFileA(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
@@ -70,7 +70,7 @@ FailureCode OutputFile::Open(const std::string& path, bool inPlaceAllowed) {
     inPlace =
         type != FILE_TYPE_DISK || !known || info.NumberOfLinks > 1 || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   }
-  if (inPlace && !inPlaceAllowed) return ERROR_NOT_SUPPORTED;
+  if (inPlace && !inPlaceAllowed) return code::kNotSupported;
 
   if (!inPlace) {
     const std::string folder(rtl::DirectoryPart(path, NativeRules()));
@@ -90,7 +90,7 @@ FailureCode OutputFile::Open(const std::string& path, bool inPlaceAllowed) {
     }
     // No temporary can be made here (a folder the user may not write, say):
     // the file is rewritten in place.
-    if (!inPlaceAllowed) return ERROR_NOT_SUPPORTED;
+    if (!inPlaceAllowed) return code::kNotSupported;
   }
 
   const HANDLE file = CreateForWriting(path, CREATE_ALWAYS);
