@@ -104,7 +104,8 @@ class OutputFile {
   static constexpr std::intptr_t kNoHandle = -1;
   std::intptr_t handle_ = kNoHandle;
   std::string target_;     // the file that is replaced
-  std::string temporary_;  // empty when writing in place
+  std::string temporary_;  // empty when writing in place or unnamed
+  bool unnamed_ = false;   // a file without a name yet, named by Commit
 };
 
 // --- Directory search --------------------------------------------------

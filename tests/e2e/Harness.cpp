@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -284,6 +285,81 @@ std::string Entry(int number, std::string_view text, std::string_view link) {
 std::string DefaultOutput(std::string_view entries, int count) {
   return "var RecordCount = " + std::to_string(count) + ";\r\nvar KeyString = [], KeyLink = [];\r\n" +
          std::string(entries) + "\r\n\r\n";
+}
+
+HeldRun::HeldRun(const Sandbox& box, const std::string& fifo, const std::vector<std::string>& arguments,
+                 int defaultSignal)
+    : box_(box), fifo_(box.At(fifo)), program_(box.Bin() / fs::path(CurrentTarget().program).filename()) {
+  if (::mkfifo(fifo_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+  fifoFd_ = ::open(fifo_.c_str(), O_RDWR | O_CLOEXEC);
+  if (fifoFd_ < 0) throw std::runtime_error("cannot open the FIFO");
+  std::vector<std::string> words{program_.string()};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  child_ = ::fork();
+  if (child_ < 0) throw std::runtime_error("fork failed");
+  if (child_ == 0) {
+    if (defaultSignal != 0) ::signal(defaultSignal, SIG_DFL);
+    const int out = ::open("/dev/null", O_WRONLY);
+    if (::chdir(box.Work().c_str()) != 0 || out < 0 || ::dup2(out, STDOUT_FILENO) < 0) ::_exit(127);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+}
+
+HeldRun::~HeldRun() {
+  if (child_ > 0) {
+    ::kill(child_, SIGKILL);
+    ::waitpid(child_, nullptr, 0);
+  }
+  if (fifoFd_ >= 0) ::close(fifoFd_);
+}
+
+bool HeldRun::WaitUntilHeld() {
+  const std::string proc = "/proc/" + std::to_string(child_);
+  for (int i = 0; i < 1000; ++i) {
+    std::error_code error;
+    if (fs::read_symlink(proc + "/exe", error) == program_) {
+      for (const auto& fd : fs::directory_iterator(proc + "/fd", error)) {
+        if (fs::read_symlink(fd.path(), error) == fifo_) return true;
+      }
+    }
+    int status = 0;
+    if (::waitpid(child_, &status, WNOHANG) == child_) {
+      child_ = -1;
+      return false;
+    }
+    ::usleep(10000);
+  }
+  return false;
+}
+
+std::uintmax_t HeldRun::OutputSize() const {
+  const std::string proc = "/proc/" + std::to_string(child_) + "/fd";
+  std::error_code error;
+  for (const auto& fd : fs::directory_iterator(proc, error)) {
+    const fs::path target = fs::read_symlink(fd.path(), error);
+    if (target.parent_path() != box_.Work()) continue;
+    // A named temporary, or an unnamed file ("#<inode> (deleted)").
+    const std::string name = target.filename();
+    if (name.starts_with(".database.js.tmp-") || name.starts_with("#")) return fs::file_size(fd.path(), error);
+  }
+  return 0;
+}
+
+int HeldRun::Stop(int signal) {
+  ::kill(child_, signal);
+  int status = 0;
+  for (int i = 0; i < 1000; ++i) {
+    if (::waitpid(child_, &status, WNOHANG) == child_) {
+      child_ = -1;
+      return status;
+    }
+    ::usleep(10000);
+  }
+  return -1;
 }
 
 }  // namespace e2e

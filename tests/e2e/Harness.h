@@ -14,6 +14,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <optional>
@@ -169,5 +170,38 @@ std::string Entry(int number, std::string_view text, std::string_view link);
 
 // The database.js that kTestTemplate gives for an entry block.
 std::string DefaultOutput(std::string_view entries, int count);
+
+// A run of the Linux program held in the middle of its walk: it is started
+// in the background, in work/, with standard output on /dev/null, and comes
+// to a FIFO page (`fifo`, relative to work/, made here) whose both ends the
+// harness holds open, so that it waits for bytes that never come.
+class HeldRun {
+ public:
+  // `defaultSignal`, when not 0, is set to its default action in the child
+  // before the program starts (a job started in the background of a script
+  // would have SIGINT ignored, and the program keeps it so).
+  HeldRun(const Sandbox& box, const std::string& fifo, const std::vector<std::string>& arguments,
+          int defaultSignal = 0);
+  ~HeldRun();
+  HeldRun(const HeldRun&) = delete;
+  HeldRun& operator=(const HeldRun&) = delete;
+
+  // Waits until the program itself (not the child before it has become the
+  // program) holds the FIFO page open; false when it never does.
+  bool WaitUntilHeld();
+  // The size of the output file the program is writing, named temporary or
+  // unnamed file, as seen through its open descriptors; 0 when none is open.
+  std::uintmax_t OutputSize() const;
+  // Sends `signal` and waits for the end: the wait status, or -1 when the
+  // program did not end (it is then killed).
+  int Stop(int signal);
+
+ private:
+  const Sandbox& box_;
+  std::filesystem::path fifo_;
+  std::filesystem::path program_;
+  int fifoFd_ = -1;
+  pid_t child_ = -1;
+};
 
 }  // namespace e2e

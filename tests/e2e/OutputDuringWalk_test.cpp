@@ -160,62 +160,14 @@ TEST_P(InterruptedRun, LeavesTheOldFileAndNoTemporary) {
   Sandbox box;
   box.WriteTemplate(kCountAfter);
   box.Write("site/a.htm", BigPage(kPerPage, 0));
-  ASSERT_EQ(::mkfifo(box.At("site/b.htm").c_str(), 0600), 0);
   box.Write("database.js", "// from an earlier run\n");
-  const fs::path program = box.Bin() / fs::path(CurrentTarget().program).filename();
 
-  // The test holds both ends of the FIFO, so the program, once it opens the
-  // page, finds a writer and waits for bytes that never come.
-  const int fifo = ::open(box.At("site/b.htm").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(fifo, 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // As from an interactive shell: a job started in the background of a
-    // script would have SIGINT ignored, and the program keeps it so.
-    ::signal(signal, SIG_DFL);
-    const int out = ::open("/dev/null", O_WRONLY);
-    if (::chdir(box.Work().c_str()) != 0 || out < 0 || ::dup2(out, STDOUT_FILENO) < 0) ::_exit(127);
-    ::execl(program.c_str(), program.c_str(), "site", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  // The page is held by the program itself, not by the child before it
-  // has become the program.
-  const auto holdsThePage = [&] {
-    const std::string proc = "/proc/" + std::to_string(child);
-    std::error_code error;
-    if (fs::read_symlink(proc + "/exe", error) != program) return false;
-    for (const auto& fd : fs::directory_iterator(proc + "/fd", error)) {
-      if (fs::read_symlink(fd.path(), error) == box.At("site/b.htm")) return true;
-    }
-    return false;
-  };
-  int status = 0;
-  bool waiting = false;
-  for (int i = 0; i < 1000 && !waiting; ++i) {
-    if (::waitpid(child, &status, WNOHANG) == child) break;
-    waiting = holdsThePage();
-    if (!waiting) ::usleep(10000);
-  }
-  ASSERT_TRUE(waiting) << "the program never reached the FIFO page; status " << status;
-  // The first page's entries have gone out to the temporary by now.
-  std::uintmax_t begun = 0;
-  for (const std::string& name : box.List()) {
-    if (name.starts_with(".database.js.tmp-")) begun = fs::file_size(box.At(name));
-  }
-  EXPECT_GE(begun, std::uintmax_t{1} << 20);
-  ::kill(child, signal);
-  bool ended = false;
-  for (int i = 0; i < 1000 && !ended; ++i) {
-    ended = ::waitpid(child, &status, WNOHANG) == child;
-    if (!ended) ::usleep(10000);
-  }
-  if (!ended) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
-  }
-  ::close(fifo);
-  ASSERT_TRUE(ended) << "the signal did not end the program";
+  HeldRun run(box, "site/b.htm", {"site"}, signal);
+  ASSERT_TRUE(run.WaitUntilHeld()) << "the program never reached the FIFO page";
+  // The first page's entries have gone out to the output file by now.
+  EXPECT_GE(run.OutputSize(), std::uintmax_t{1} << 20);
+  const int status = run.Stop(signal);
+  ASSERT_NE(status, -1) << "the signal did not end the program";
 
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
   EXPECT_EQ(box.Read("database.js"), "// from an earlier run\n");

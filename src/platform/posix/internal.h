@@ -22,16 +22,30 @@ FailureCode CloseFd(int fd);
 
 // --- The output file's temporary (temp_registry.cpp) -------------------
 
-// Only one output file is ever open; while its temporary exists, it is noted
-// here, for the signal handler to remove: a run stopped by Ctrl+C or a
-// termination signal leaves the old file as it was and nothing beside it.
-void NoteTemporary(const std::string& path);
+// Only one output file is ever open; while its temporary has a name, it is
+// noted here, for the signal handler to remove: a run ended by any signal
+// that can be caught leaves the old file as it was and nothing beside it.
+// False, with nothing noted, for a path too long to be held.
+bool NoteTemporary(const std::string& path);
 // The temporary is gone or has become the output file.
 void ForgetTemporary();
-// Installs the handler that removes the temporary on an interruption or a
-// termination signal; a signal the caller has set to be ignored stays
-// ignored.
+// Installs the handler that removes the temporary on every signal whose
+// default action ends the process; a signal the caller has set to be
+// ignored or to be handled otherwise keeps its disposition.
 void RemoveTemporaryOnInterruption();
+
+// Holds back every signal while it lives, so that a temporary is never
+// made without being noted, nor named without being noted.
+class SignalsHeld {
+ public:
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  unsigned char saved_[128];  // the caller's signal mask (a sigset_t)
+};
 
 // --- Standard output (stdout.cpp) --------------------------------------
 

@@ -1,11 +1,18 @@
 // Writing the output file: a temporary beside the target, renamed over it.
+//
+// On Linux the temporary is made unnamed (O_TMPFILE): until Commit links it
+// in, nothing of it is seen in the folder, and a run ended in any way, even
+// by SIGKILL, leaves nothing behind. Where the file system refuses unnamed
+// files, the temporary is a named one, which the signal handler removes.
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <random>
 #include <string_view>
 
 #include "platform/posix/internal.h"
@@ -38,6 +45,98 @@ FailureCode ResolveLinks(std::string path, std::string& target) {
     }
   }
   return FromErrno(ELOOP);
+}
+
+// The name of a temporary beside `target`, with `suffix` at the end.
+std::string TemporaryName(const std::string& target, std::string_view suffix) {
+  const std::string_view folder = rtl::DirectoryPart(target, rtl::kPosixRules);
+  const std::string_view name = rtl::LastComponent(target, rtl::kPosixRules);
+  std::string temporary(folder);
+  temporary += '.';
+  temporary += name;
+  temporary += ".tmp-";
+  temporary += suffix;
+  return temporary;
+}
+
+// An unnamed file in the folder of `target`, or -1 where the file system
+// (or the folder's permissions) refuses one.
+int OpenUnnamed(const std::string& target) {
+  const std::string_view folder = rtl::DirectoryPart(target, rtl::kPosixRules);
+  const std::string path = folder.empty() ? std::string(".") : std::string(folder);
+  return ::open(path.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+// A named temporary beside `target`, noted for the signal handler; -1 when
+// none can be made (a folder the user may not write, say).
+int OpenNamed(const std::string& target, std::string& temporary) {
+  std::string path = TemporaryName(target, "XXXXXX");
+  const posix::SignalsHeld held;
+  const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (!posix::NoteTemporary(path)) {
+    ::unlink(path.c_str());
+    ::close(fd);
+    return -1;
+  }
+  temporary = path;
+  return fd;
+}
+
+// Gives the unnamed file `fd` a name beside `target`, noted for the signal
+// handler. The system links it in directly where it lets the process do so
+// (through the descriptor, or its entry under /proc); otherwise its bytes
+// are copied into a named temporary, which then takes the descriptor's
+// place.
+FailureCode NameUnnamed(int& fd, const std::string& target, std::string& temporary) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  const std::string viaProc = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string suffix(6, 'X');
+    for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
+    const std::string path = TemporaryName(target, suffix);
+    const posix::SignalsHeld held;
+    int linked = ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
+    if (linked != 0 && errno != EEXIST) {
+      linked = ::linkat(AT_FDCWD, viaProc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+    }
+    if (linked == 0) {
+      if (!posix::NoteTemporary(path)) {
+        ::unlink(path.c_str());
+        return FromErrno(ENAMETOOLONG);
+      }
+      temporary = path;
+      return 0;
+    }
+    if (errno != EEXIST) break;
+  }
+
+  const int named = OpenNamed(target, temporary);
+  if (named < 0) return FromErrno(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const FailureCode failure = FromErrno(errno);
+    ::close(named);
+    return failure;
+  }
+  ::fchmod(named, st.st_mode & 07777);
+  if (::fchown(named, st.st_uid, st.st_gid) != 0) {
+    [[maybe_unused]] const int ignored = ::fchown(named, static_cast<uid_t>(-1), st.st_gid);
+  }
+  off_t from = 0;
+  while (from < st.st_size) {
+    const ssize_t n = ::sendfile(named, fd, &from, static_cast<std::size_t>(st.st_size - from));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const FailureCode failure = n < 0 ? FromErrno(errno) : code::kWriteFault;
+      ::close(named);
+      return failure;
+    }
+  }
+  ::close(fd);
+  fd = named;
+  return 0;
 }
 
 }  // namespace
@@ -75,13 +174,10 @@ FailureCode OutputFile::Open(const std::string& path, bool inPlaceAllowed) {
   if (inPlace && !inPlaceAllowed) return kNotReplaceable;
 
   if (!inPlace) {
-    const std::string_view folder = rtl::DirectoryPart(target_, rtl::kPosixRules);
-    const std::string_view name = rtl::LastComponent(target_, rtl::kPosixRules);
-    std::string temporary = std::string(folder) + "." + std::string(name) + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    int fd = OpenUnnamed(target_);
+    unnamed_ = fd >= 0;
+    if (!unnamed_) fd = OpenNamed(target_, temporary_);
     if (fd >= 0) {
-      temporary_ = temporary;
-      posix::NoteTemporary(temporary_);
       handle_ = fd;
       if (exists) {
         ::fchmod(fd, existing.st_mode & 07777);
@@ -111,9 +207,15 @@ FailureCode OutputFile::Write(const char* data, std::size_t size) {
 }
 
 FailureCode OutputFile::Commit() {
-  const int fd = static_cast<int>(handle_);
+  int fd = static_cast<int>(handle_);
+  if (unnamed_) {
+    // The file gets its name only now; until the rename below, the name is
+    // a temporary one that the signal handler removes.
+    if (FailureCode failure = NameUnnamed(fd, target_, temporary_)) return failure;
+    unnamed_ = false;
+  }
   handle_ = kNoHandle;
-  if (FailureCode code = posix::CloseFd(fd)) return code;
+  if (FailureCode failure = posix::CloseFd(fd)) return failure;
   if (temporary_.empty()) return 0;
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) return FromErrno(errno);
   posix::ForgetTemporary();

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "platform/posix/internal.h"
 
@@ -23,27 +24,59 @@ void RemoveTemporaryAndDie(int signal) {
   ::raise(signal);
 }
 
+// The signals whose default action ends the process (with or without a
+// core dump). SIGKILL cannot be caught; the output file leaves nothing
+// behind it where the system writes the file unnamed until the end.
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,
+    SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,
+};
+
+void Install(int signal) {
+  struct sigaction current {};
+  // Only a signal left at its default action: one the caller ignores stays
+  // ignored, and one with a handler of its own (a sanitizer's, say) keeps it.
+  if (::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+      current.sa_handler != SIG_DFL) {
+    return;
+  }
+  struct sigaction removing {};
+  removing.sa_handler = RemoveTemporaryAndDie;
+  removing.sa_flags = static_cast<int>(SA_RESETHAND);
+  sigemptyset(&removing.sa_mask);
+  ::sigaction(signal, &removing, nullptr);
+}
+
 }  // namespace
 
-void NoteTemporary(const std::string& path) {
-  if (path.size() >= sizeof gTemporary) return;
+bool NoteTemporary(const std::string& path) {
+  if (path.size() >= sizeof gTemporary) return false;
   path.copy(gTemporary, path.size());
   gTemporary[path.size()] = '\0';
   gHasTemporary = 1;
+  return true;
 }
 
 void ForgetTemporary() { gHasTemporary = 0; }
 
 void RemoveTemporaryOnInterruption() {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    struct sigaction current {};
-    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
-    struct sigaction removing {};
-    removing.sa_handler = RemoveTemporaryAndDie;
-    removing.sa_flags = static_cast<int>(SA_RESETHAND);
-    sigemptyset(&removing.sa_mask);
-    ::sigaction(signal, &removing, nullptr);
-  }
+  for (const int signal : kEndingSignals) Install(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) Install(signal);
+}
+
+SignalsHeld::SignalsHeld() {
+  static_assert(sizeof(sigset_t) <= sizeof saved_);
+  sigset_t all;
+  sigfillset(&all);
+  sigset_t saved;
+  ::pthread_sigmask(SIG_BLOCK, &all, &saved);
+  std::memcpy(saved_, &saved, sizeof saved);
+}
+
+SignalsHeld::~SignalsHeld() {
+  sigset_t saved;
+  std::memcpy(&saved, saved_, sizeof saved);
+  ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 }
 
 }  // namespace platform::posix
