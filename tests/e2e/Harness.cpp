@@ -349,17 +349,33 @@ std::uintmax_t HeldRun::OutputSize() const {
   return 0;
 }
 
-int HeldRun::Stop(int signal) {
-  ::kill(child_, signal);
+namespace {
+
+// The wait status of `child` once it has ended, or -1 after ten seconds.
+int WaitForEnd(pid_t& child) {
   int status = 0;
   for (int i = 0; i < 1000; ++i) {
-    if (::waitpid(child_, &status, WNOHANG) == child_) {
-      child_ = -1;
+    if (::waitpid(child, &status, WNOHANG) == child) {
+      child = -1;
       return status;
     }
     ::usleep(10000);
   }
   return -1;
+}
+
+}  // namespace
+
+int HeldRun::Stop(int signal) {
+  ::kill(child_, signal);
+  return WaitForEnd(child_);
+}
+
+int HeldRun::Finish() {
+  ::close(fifoFd_);
+  fifoFd_ = -1;
+  const int status = WaitForEnd(child_);
+  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace e2e

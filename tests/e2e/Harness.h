@@ -195,6 +195,9 @@ class HeldRun {
   // Sends `signal` and waits for the end: the wait status, or -1 when the
   // program did not end (it is then killed).
   int Stop(int signal);
+  // Lets the program read the end of the FIFO page and run to its end: the
+  // exit status, or -1 when it ended otherwise or did not end.
+  int Finish();
 
  private:
   const Sandbox& box_;

@@ -5,6 +5,7 @@
 // folder holds nothing it did not hold before.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -63,6 +64,51 @@ TEST_P(KilledRun, LeavesTheFolderAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, KilledRun, testing::Values(SIGKILL, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM),
                          [](const auto& p) { return std::string(::sigabbrev_np(p.param)); });
+
+// --- database.js a FIFO ------------------------------------------------
+
+std::string CountAfterOutput(std::string_view entries, int count) {
+  return "var KeyString = [], KeyLink = [];\r\n" + std::string(entries) +
+         "\r\nvar RecordCount = " + std::to_string(count) + ";\r\n\r\n";
+}
+
+// A reader waits on database.js, a FIFO, while the walk goes on: no writer
+// comes and goes before the index (a reader would take that for the end of
+// the text), and the reader gets the whole index.
+TEST(FifoOutput, AReaderGetsTheWholeIndex) {
+  if (LinuxOnly()) GTEST_SKIP() << "FIFOs of Linux";
+  Sandbox box;
+  box.WriteTemplate(kCountAfter);
+  box.Write("site/a.htm", "<p>Hello there</p>");
+  ASSERT_EQ(::mkfifo(box.At("database.js").c_str(), 0600), 0);
+  const int reader = ::open(box.At("database.js").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+
+  HeldRun run(box, "site/b.htm", {"site"});
+  ASSERT_TRUE(run.WaitUntilHeld()) << "the program never reached the FIFO page";
+  pollfd waiting{reader, POLLIN, 0};
+  EXPECT_EQ(::poll(&waiting, 1, 0), 0) << "the reader saw a writer come and go (events " << waiting.revents << ")";
+  EXPECT_EQ(run.Finish(), 0);
+
+  std::string got;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+  ::close(reader);
+  EXPECT_EQ(got, CountAfterOutput(Entry(0, "Hello there", "site/a.htm"), 1));
+}
+
+// With no reader, the run does not wait for one: the write fails at once, as
+// a file the user may not write.
+TEST(FifoOutput, NoReaderIsAccessDenied) {
+  if (LinuxOnly()) GTEST_SKIP() << "FIFOs of Linux";
+  Sandbox box;
+  box.Write("a.htm", "<p>Hello there</p>");
+  ASSERT_EQ(::mkfifo(box.At("database.js").c_str(), 0600), 0);
+  const RunResult run = box.Run({"a.htm"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(MatchesFailureReport(run.out, PageLine("a.htm", 1), "EInOutError", "File access denied.")) << run.out;
+  EXPECT_EQ(box.List(), (std::vector<std::string>{"a.htm", "database.js"}));
+}
 
 }  // namespace
 }  // namespace e2e

@@ -158,19 +158,31 @@ FailureCode OutputFile::Open(const std::string& path, bool inPlaceAllowed) {
 
   struct stat existing {};
   const bool exists = ::stat(target_.c_str(), &existing) == 0;
+  constexpr FailureCode kNotReplaceable = code::kNotSupported;  // never reported
+  if (exists && !S_ISREG(existing.st_mode)) {
+    if (S_ISDIR(existing.st_mode)) return FromErrno(EISDIR);
+    // A device or FIFO is written to, never replaced, and opened once: a
+    // reader waiting on a FIFO would take a second opening's close for the
+    // end of the text. A FIFO with no reader fails at once instead of
+    // waiting for one.
+    if (!inPlaceAllowed) return kNotReplaceable;
+    const int fd = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return FromErrno(errno == ENXIO ? EACCES : errno);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    handle_ = fd;
+    return 0;
+  }
   bool inPlace = false;
   if (exists) {
-    if (S_ISDIR(existing.st_mode)) return FromErrno(EISDIR);
     // The file must be one the user may write, as it was when it was
     // rewritten in place; opening it for writing changes nothing.
     const int probe = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (probe < 0) return FromErrno(errno);
     ::close(probe);
-    // A device or FIFO is written to, never replaced; a file with other
-    // hard links keeps them by being rewritten in place.
-    inPlace = !S_ISREG(existing.st_mode) || existing.st_nlink > 1;
+    // A file with other hard links keeps them by being rewritten in place.
+    inPlace = existing.st_nlink > 1;
   }
-  constexpr FailureCode kNotReplaceable = code::kNotSupported;  // never reported
   if (inPlace && !inPlaceAllowed) return kNotReplaceable;
 
   if (!inPlace) {
