@@ -124,7 +124,11 @@ class DatabaseStream final : public rtl::TextBlock::Drain {
 
 void Run() {
   rtl::Console& console = rtl::StdOut();
-  const std::string ProgramFolder(rtl::DirectoryPart(platform::ProgramPath(), platform::NativeRules()));
+  const std::string programPath = platform::ProgramPath();
+  // Without its own path the program would take a template from wherever
+  // the empty folder leads (the current one): it fails instead.
+  if (programPath.empty()) rtl::RaiseInOutError(rtl::code::kFileNotFound);
+  const std::string ProgramFolder(rtl::DirectoryPart(programPath, platform::NativeRules()));
   const std::string templatePath = ProgramFolder + kTemplateName;
   if (!FileExists(templatePath)) {
     console.WriteLine({"ERROR: file \"", kTemplateName, "\" not found in the program folder!"});

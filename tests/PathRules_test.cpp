@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -251,6 +252,47 @@ TEST(PathRules, NameLess) {
   std::sort(names.begin(), names.end(), [](const std::string& x, const std::string& y) { return rtl::NameLess(x, y); });
   const std::vector<std::string> sorted = {"A.htm", "a.htm", "b.htm", "Sub", "sub", "Z", "_x", "\x80"};
   EXPECT_EQ(names, sorted);
+}
+
+TEST(PathRules, LocateProgram) {
+  // The executable files of a small system; "." and ".." in a path are
+  // followed as the system follows them.
+  const std::vector<std::string> programs = {"/opt/zanthor/zanthor", "/usr/bin/zanthor", "/home/u/site/zanthor",
+                                             "/home/u/bin/zanthor"};
+  const auto isProgram = [&](const std::string& path) {
+    const std::string normal = std::filesystem::path(path).lexically_normal().string();
+    return std::find(programs.begin(), programs.end(), normal) != programs.end();
+  };
+  struct Case {
+    const char* startedAs;
+    const char* startFolder;
+    const char* searchPath;
+    const char* found;
+  };
+  const Case cases[] = {
+      {"/opt/zanthor/zanthor", "/home/u", "/usr/bin", "/opt/zanthor/zanthor"},
+      {"site/zanthor", "/home/u", "/usr/bin", "/home/u/site/zanthor"},
+      {"./zanthor", "/home/u/site/", "", "/home/u/site/./zanthor"},
+      {"../bin/zanthor", "/home/u/site", "", "/home/u/site/../bin/zanthor"},
+      // A path with a slash is never searched for.
+      {"sub/zanthor", "/home/u", "/usr/bin", ""},
+      {"/missing/zanthor", "/home/u", "/usr/bin", ""},
+      // A bare name: the first folder of the search path that holds it.
+      {"zanthor", "/", "/nowhere:/usr/bin:/opt/zanthor", "/usr/bin/zanthor"},
+      {"zanthor", "/", "/opt/zanthor/:/usr/bin", "/opt/zanthor/zanthor"},
+      // An empty folder in the search path, or a relative one, is taken
+      // against the start folder.
+      {"zanthor", "/home/u/site", "/nowhere::/usr/bin", "/home/u/site/./zanthor"},
+      {"zanthor", "/home/u/site", "/nowhere:", "/home/u/site/./zanthor"},
+      {"zanthor", "/home/u", "bin", "/home/u/bin/zanthor"},
+      {"zanthor", "/home/u", "/nowhere:/elsewhere", ""},
+      {"zanthor", "/home/u", "", ""},
+      {"", "/home/u/site", "/usr/bin", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rtl::LocateProgram(c.startedAs, c.startFolder, c.searchPath, isProgram), c.found)
+        << c.startedAs << " from " << c.startFolder << " on " << c.searchPath;
+  }
 }
 
 }  // namespace

@@ -28,7 +28,9 @@ const rtl::SystemRules& NativeRules();
 // process, and takes the arguments where the system hands them to main.
 void PrepareProcess(int argc, char** argv);
 
-// The full path of the running program's file, as the system reports it.
+// The full path of the running program's file, as the system reports it
+// (where it cannot, as found from the path the program was started with);
+// empty when it cannot be found.
 std::string ProgramPath();
 
 // The command-line arguments after the program's name; an empty word is no

@@ -108,4 +108,30 @@ bool NameLess(std::string_view a, std::string_view b) {
   return a < b;
 }
 
+std::string LocateProgram(std::string_view startedAs, std::string_view startFolder, std::string_view searchPath,
+                          const std::function<bool(const std::string&)>& isProgram) {
+  const auto absolute = [&](std::string_view path) {
+    if (path.starts_with('/')) return std::string(path);
+    std::string full(startFolder);
+    if (!full.ends_with('/')) full += '/';
+    full += path;
+    return full;
+  };
+  if (startedAs.empty()) return {};
+  if (startedAs.find('/') != std::string_view::npos) {
+    std::string path = absolute(startedAs);
+    return isProgram(path) ? path : std::string();
+  }
+  while (true) {
+    const std::size_t colon = searchPath.find(':');
+    const std::string_view folder = searchPath.substr(0, colon);
+    std::string path = absolute(folder.empty() ? std::string_view(".") : folder);
+    if (!path.ends_with('/')) path += '/';
+    path += startedAs;
+    if (isProgram(path)) return path;
+    if (colon == std::string_view::npos) return {};
+    searchPath.remove_prefix(colon + 1);
+  }
+}
+
 }  // namespace rtl

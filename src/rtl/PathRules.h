@@ -3,6 +3,7 @@
 // search. The platform's separators come in as a parameter.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,5 +41,14 @@ bool WildMatch(std::string_view pattern, std::string_view name);
 // The listing order of the directory search: by the bytes with a-z
 // upper-cased, ties by the raw bytes.
 bool NameLess(std::string_view a, std::string_view b);
+
+// The file a POSIX program was started from, by the path it was started
+// with, as a shell finds it: a path with a slash is taken as it is, made
+// absolute against `startFolder` when relative; a bare name is looked for
+// in each folder of `searchPath` (folders separated by ":", an empty one
+// being the start folder). `isProgram` tells whether a path names an
+// executable file. Empty when nothing is found.
+std::string LocateProgram(std::string_view startedAs, std::string_view startFolder, std::string_view searchPath,
+                          const std::function<bool(const std::string&)>& isProgram);
 
 }  // namespace rtl

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +27,12 @@ namespace fs = std::filesystem;
 namespace e2e {
 
 namespace {
+
+// In a child: a mount namespace of its own, in which /proc is unmounted.
+bool HideProc() {
+  return ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::umount2("/proc", MNT_DETACH) == 0 && ::access("/proc/self", F_OK) != 0;
+}
 
 std::vector<std::string> SplitWords(const char* text) {
   std::vector<std::string> words;
@@ -173,6 +181,7 @@ RunResult Sandbox::RunOnce(const std::vector<std::string>& arguments, const RunO
       ::dup2(err, 2);
       if (err != 2) ::close(err);
     }
+    if (options.withoutProc && !HideProc()) ::_exit(124);
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
     for (const auto& [resource, value] : options.limits) {
       const rlimit limit{value, value};
@@ -250,6 +259,16 @@ void Sandbox::OpenToAll() const {
 }
 
 bool CanSwitchUser() { return ::geteuid() == 0; }
+
+bool CanHideProc() {
+  static const bool can = [] {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(HideProc() ? 0 : 1);
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }();
+  return can;
+}
 
 std::string ModuleName() { return fs::path(CurrentTarget().program).filename().string(); }
 

@@ -62,6 +62,10 @@ struct RunOptions {
   // The path the program is started by, instead of its copy in bin/ (a link
   // to it, say); relative to work/ unless absolute.
   std::string program;
+  // Runs the program in a mount namespace of its own where /proc is not
+  // mounted, as in a container or chroot without it (needs root: see
+  // CanHideProc).
+  bool withoutProc = false;
 };
 
 // Options that differ from the defaults in one respect.
@@ -143,6 +147,10 @@ inline constexpr std::pair<uid_t, gid_t> kNobody{65534, 65534};
 
 // True when the harness may run the program as another user (it is root).
 bool CanSwitchUser();
+
+// True when the harness may run the program without /proc (it may make a
+// mount namespace of its own).
+bool CanHideProc();
 
 // True when `out` is `before` followed by the failure report of `kind`
 // ("EInOutError", "EOutOfMemory") with `message` (its full stop included),

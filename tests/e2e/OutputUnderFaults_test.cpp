@@ -110,5 +110,31 @@ TEST(FifoOutput, NoReaderIsAccessDenied) {
   EXPECT_EQ(box.List(), (std::vector<std::string>{"a.htm", "database.js"}));
 }
 
+// --- No /proc ----------------------------------------------------------
+
+// In a container or chroot without /proc, the template is still the one
+// beside the program, never one in the current folder; the program is found
+// by the path it was started with, and through a link to it as well.
+class WithoutProc : public testing::TestWithParam<const char*> {};
+
+TEST_P(WithoutProc, TheTemplateBesideTheProgramIsUsed) {
+  if (LinuxOnly()) GTEST_SKIP() << "/proc of Linux";
+  if (!CanHideProc()) GTEST_SKIP() << "needs root to unmount /proc in a namespace of its own";
+  Sandbox box;
+  box.Write("a.htm", "<p>Hello there</p>");
+  box.Write("_database.js", "// the wrong template, in the current folder\n$DataBase$\n");
+  RunOptions options;
+  options.withoutProc = true;
+  options.program = GetParam();
+  if (options.program == "link") box.Link("link", (box.Bin() / ModuleName()).string());
+  const RunResult run = box.Run({"a.htm"}, options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, PageLine("a.htm", 1) + TotalLine(1));
+  EXPECT_EQ(box.Read("database.js"), DefaultOutput(Entry(0, "Hello there", "a.htm"), 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(StartedBy, WithoutProc, testing::Values("", "link"),
+                         [](const auto& p) { return std::string(*p.param == 0 ? "ItsPath" : "ALink"); });
+
 }  // namespace
 }  // namespace e2e

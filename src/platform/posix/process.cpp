@@ -3,15 +3,51 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/auxv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
+
 #include "platform/posix/internal.h"
+#include "rtl/PathRules.h"
 
 namespace platform {
 
 namespace {
 
 std::vector<std::string> gArguments;
+std::string gStartedAs;  // argv[0]
+
+bool IsProgramFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The program's file without /proc (a container or chroot that does not
+// mount it): by the path that was handed to the system to start it, or else
+// by the path it was started with, as a shell finds it; links resolved, as
+// /proc/self/exe has them. Relative paths are taken against the current
+// folder, which the program never leaves: it is the folder it started in.
+std::string ProgramPathFromStart() {
+  std::string folder(PATH_MAX, '\0');
+  if (::getcwd(folder.data(), folder.size()) == nullptr) return {};
+  folder.resize(folder.find('\0'));
+  const char* searchPath = std::getenv("PATH");
+  std::string found;
+  if (const auto* executed = reinterpret_cast<const char*>(::getauxval(AT_EXECFN)); executed != nullptr) {
+    // Exactly the path given to execve, which a shell has already looked up.
+    const std::string_view path(executed);
+    if (path.find('/') != std::string_view::npos) found = rtl::LocateProgram(path, folder, {}, IsProgramFile);
+  }
+  if (found.empty()) {
+    found = rtl::LocateProgram(gStartedAs, folder, searchPath != nullptr ? searchPath : "/bin:/usr/bin", IsProgramFile);
+  }
+  if (found.empty()) return {};
+  char resolved[PATH_MAX];
+  return ::realpath(found.c_str(), resolved) != nullptr ? std::string(resolved) : found;
+}
 
 }  // namespace
 
@@ -36,6 +72,7 @@ void PrepareProcess(int argc, char** argv) {
       ::close(null);
     }
   }
+  if (argc > 0 && argv[0] != nullptr) gStartedAs = argv[0];
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] != '\0') gArguments.emplace_back(argv[i]);
   }
@@ -45,7 +82,7 @@ std::string ProgramPath() {
   std::string path(256, '\0');
   for (;;) {
     const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (n < 0) return {};
+    if (n < 0) return ProgramPathFromStart();
     if (static_cast<std::size_t>(n) < path.size()) {
       path.resize(static_cast<std::size_t>(n));
       return path;
