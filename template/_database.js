@@ -242,7 +242,10 @@ var ZanthorSearch = (function () {
   var BOILERPLATE_MIN_PAGES = 3;
   var TITLE_MAX_LENGTH = 200;
   var K1 = 1.2, B = 0.75;
-  var TITLE_WEIGHT = 1.5; // the title counts as this many extra mentions, scaled by rarity
+  // A word in the title adds this much, times its rarity; a word that is a
+  // text of its own (a heading, a defined term, a name in code: set apart by
+  // the page's markup) adds up to EMPHASIS_WEIGHT the more often it is so.
+  var TITLE_WEIGHT = 1.5, EMPHASIS_WEIGHT = 1;
   var PREFIX_WEIGHT = 0.5, TYPO_WEIGHT = 0.7;
   var MAX_VARIANTS = 50;
   var PROXIMITY_POOL = 200;
@@ -286,6 +289,7 @@ var ZanthorSearch = (function () {
     this.pageIds = new Map();
     this.pageLinks = [];
     this.pageFirst = [];
+    this.pageTitled = []; // whether the first text is short enough to be a title
     this.pageTokens = [];
     this.pageLast = []; // the last entry read of the page, for neighbours
     this.entryBefore = new Int32Array(this.count).fill(-1);
@@ -308,7 +312,7 @@ var ZanthorSearch = (function () {
   // Reads entries until `deadline` (a now() time) passes; true once the
   // whole index is built.
   Index.prototype.build = function (deadline) {
-    var self = this, strings = this.strings, links = this.links, entry = 0, steps = 0;
+    var self = this, strings = this.strings, links = this.links, entry = 0, steps = 0, lastLink = null, lastPage = -1;
     function addWord(start, end, word) {
       var id = self.termIds.get(word);
       if (id === undefined) {
@@ -325,15 +329,19 @@ var ZanthorSearch = (function () {
       entry = this.next++;
       var raw = strings[entry], link = links[entry], page, text, textId, last;
       if (typeof raw !== "string" || typeof link !== "string") continue;
-      page = this.pageIds.get(link);
+      // Entries of a page mostly follow one another: no lookup for those.
+      page = link === lastLink ? lastPage : this.pageIds.get(link);
       if (page === undefined) {
         page = this.pageLinks.length;
         this.pageIds.set(link, page);
         this.pageLinks.push(link);
         this.pageFirst.push(entry);
+        this.pageTitled.push(raw.length <= TITLE_MAX_LENGTH);
         this.pageTokens.push(0);
         this.pageLast.push(-1);
       }
+      lastLink = link;
+      lastPage = page;
       last = this.pageLast[page];
       if (last >= 0) {
         this.entryAfter[last] = entry;
@@ -401,10 +409,17 @@ var ZanthorSearch = (function () {
     return this;
   };
 
-  // The page's title: its first text, unless that is long or repeated.
+  // Whether the entry is the title of its page: the page's first text,
+  // unless that is long or repeated on many pages.
+  Index.prototype.isTitle = function (entry) {
+    var page = this.entryPage[entry];
+    return page >= 0 && this.pageFirst[page] === entry && this.pageTitled[page] && !this.boilerplate[entry];
+  };
+
+  // The page's title, or null.
   Index.prototype.titleOf = function (page) {
     var first = this.pageFirst[page], text;
-    if (this.boilerplate[first]) return null;
+    if (!this.isTitle(first)) return null;
     text = decodeText(this.strings[first]).replace(/^\s+|\s+$/g, "");
     return text !== "" && text.length <= TITLE_MAX_LENGTH ? text : null;
   };
@@ -451,6 +466,7 @@ var ZanthorSearch = (function () {
           weight: PREFIX_WEIGHT,
           terms: found.map(function (x) { return self.terms[x]; }),
           typo: false,
+          prefix: true,
         });
       }
     }
@@ -503,8 +519,10 @@ var ZanthorSearch = (function () {
         if (choices.length === 0) missing = true;
         else if (choices[0].typo) plan.corrections.push([part.words[w], choices[0].terms[0]]);
         if (last) plan.prefixes.push(part.words[w]);
+        // Words found whole are marked whole; for the start of a word, only
+        // what was typed is marked.
         for (c = 0; c < choices.length; c++) {
-          if (!last || c === 0) choices[c].terms.forEach(function (term) { plan.whole.add(term); });
+          if (!choices[c].prefix) choices[c].terms.forEach(function (term) { plan.whole.add(term); });
         }
         if (part.words.length === 1) {
           item.choices = choices;
@@ -525,8 +543,9 @@ var ZanthorSearch = (function () {
     var plan = this.plan(query), pages = this.pageLinks.length, parts = plan.parts, result = { total: 0, pages: [], scores: null, plan: plan };
     if (plan.empty || pages === 0) return result;
     var scores = new Float64Array(pages), present = new Int32Array(pages), best = new Float64Array(pages), seen = new Uint8Array(pages);
-    var tf = new Float64Array(pages), titleHits = new Int32Array(pages), stamp = new Uint8Array(pages);
-    var tokenEntry = this.tokenEntry, entryPage = this.entryPage, boilerplate = this.boilerplate, pageFirst = this.pageFirst;
+    var tf = new Float64Array(pages), titleHits = new Int32Array(pages), alone = new Int32Array(pages), stamp = new Uint8Array(pages);
+    var entryStart = this.entryStart, entryEnd = this.entryEnd;
+    var tokenEntry = this.tokenEntry, entryPage = this.entryPage, boilerplate = this.boilerplate, pageFirst = this.pageFirst, titled = this.pageTitled;
     var average = Math.max(1, (this.finished ? this.totalTokens : this.tokenCount) / pages);
     var partIdf = [], i, c, l, k, e, page, positions, touched, df, idf, score, choice, t, maxIdf;
     for (i = 0; i < parts.length; i++) {
@@ -545,11 +564,15 @@ var ZanthorSearch = (function () {
               stamp[page] = 1;
               tf[page] = 0;
               titleHits[page] = 0;
+              alone[page] = 0;
               touched.push(page);
             }
             if (boilerplate[e]) continue;
-            if (e === pageFirst[page]) titleHits[page]++;
-            else tf[page]++;
+            if (e === pageFirst[page] && titled[page]) titleHits[page]++;
+            else {
+              tf[page]++;
+              if (entryEnd[e] - entryStart[e] <= 2) alone[page]++;
+            }
           }
         }
         df = touched.length;
@@ -562,6 +585,7 @@ var ZanthorSearch = (function () {
           t = tf[page];
           score = idf * (t * (K1 + 1)) / (t + K1 * (1 - B + B * this.pageTokens[page] / average));
           if (titleHits[page] > 0) score += idf * TITLE_WEIGHT;
+          if (alone[page] > 0) score += idf * EMPHASIS_WEIGHT * alone[page] / (alone[page] + 1);
           score *= choice.weight;
           if (score > best[page]) best[page] = score;
         }
@@ -674,7 +698,7 @@ var ZanthorSearch = (function () {
     for (i = 0; i < positionsOfParts.length; i++) {
       for (p = 0; p < positionsOfParts[i].length; p++) {
         e = this.tokenEntry[positionsOfParts[i][p]];
-        if (e === this.pageFirst[page] || this.boilerplate[e]) continue;
+        if (this.boilerplate[e] || this.isTitle(e)) continue;
         info = perEntry.get(e);
         if (!info) {
           info = { entry: e, parts: 0, count: 0 };
@@ -710,7 +734,7 @@ var ZanthorSearch = (function () {
   Index.prototype.passage = function (plan, entry, room) {
     var text = this.textOf(entry), before = this.entryBefore[entry], after = this.entryAfter[entry], hits, first, start, end, shown = [], joined, piece;
     var offset = 0;
-    while (before >= 0 && text.length < room * 2 && !this.boilerplate[before] && before !== this.pageFirst[this.entryPage[entry]]) {
+    while (before >= 0 && text.length < room * 2 && !this.boilerplate[before] && !this.isTitle(before)) {
       piece = this.textOf(before);
       joined = endsTight(piece) || startsTight(text) ? "" : " ";
       text = piece + joined + text;
