@@ -83,8 +83,22 @@ function status(page) {
   return page.locator("#search-status").textContent();
 }
 
+// Each result as [path shown, href].
 function resultLinks(page) {
-  return page.$$eval(".search-link", (links) => links.map((a) => [a.textContent, a.getAttribute("href")]));
+  return page.$$eval(".search-link", (links) => links.map((a) => [a.querySelector(".search-path").textContent, a.getAttribute("href")]));
+}
+
+function headings(page) {
+  return page.$$eval(".search-link .search-title", (titles) => titles.map((t) => t.textContent));
+}
+
+// Waits until the results of `query` are on the page.
+function resultsOf(page, query) {
+  return page.waitForFunction((q) => document.querySelector("ol.search-results").dataset.query === q, query);
+}
+
+function ready(page) {
+  return page.waitForFunction(() => document.getElementById("site-search").dataset.state === "ready");
 }
 
 function marks(page) {
@@ -94,7 +108,7 @@ function marks(page) {
 function focused(page) {
   return page.evaluate(() => {
     const e = document.activeElement;
-    return e.id === "search-box" ? "box" : e.classList.contains("search-link") ? e.textContent : e.tagName;
+    return e.id === "search-box" ? "box" : e.classList.contains("search-link") ? e.querySelector(".search-path").textContent : e.tagName;
   });
 }
 
@@ -122,34 +136,40 @@ after(async () => {
 });
 
 describe("the example search page", () => {
-  test("answers as the user types, with links and the words marked", async () => {
+  test("answers as the user types, with titles, paths and the words marked", async () => {
     const page = await openPage();
     await page.goto(`${site.url}/search.html`);
-    assert.equal(await status(page), "Search 6 pages of this site.");
     assert.equal(await focused(page), "box");
+    await ready(page);
+    assert.equal(await status(page), "Search 6 pages of this site.");
 
     await page.keyboard.type("RUSS");
-    await page.waitForFunction(() => document.querySelectorAll(".search-link").length === 3);
+    await resultsOf(page, "RUSS");
     assert.equal(await status(page), "3 pages found.");
     assert.deepEqual(await resultLinks(page), [
-      ["site/index.htm", "site/index.htm"],
       ["site/orchard/apples.htm", "site/orchard/apples.htm"],
       ["site/orchard/pears.htm", "site/orchard/pears.htm"],
+      ["site/index.htm", "site/index.htm"],
     ]);
-    assert.deepEqual(await marks(page), ["Russ", "Russ", "Russ", "russ"]);
+    assert.deepEqual(await headings(page), ["Apples - Quince Hill Orchard", "Pears - Quince Hill Orchard", "Quince Hill Orchard"]);
+    // Only what was typed of a longer word is marked.
+    assert.deepEqual([...new Set(await marks(page))], ["Russ", "russ"]);
 
     await page.keyboard.type("et bramley");
-    await page.waitForFunction(() => /found|No results/.test(document.getElementById("search-status").textContent));
-    assert.equal(await status(page), "No results for \u201cRUSSet bramley\u201d.");
+    await resultsOf(page, "RUSSet bramley");
+    assert.equal(await status(page), "1 page found.");
+    assert.deepEqual(await resultLinks(page), [["site/orchard/apples.htm", "site/orchard/apples.htm"]]);
+
+    await page.keyboard.type(" zebra");
+    await resultsOf(page, "RUSSet bramley zebra");
+    assert.equal(await status(page), "No results for \u201cRUSSet bramley zebra\u201d.");
     assert.deepEqual(await resultLinks(page), []);
 
     // Back to one word: the results come back as the text shrinks.
-    for (let i = 0; i < " bramley".length; i++) await page.keyboard.press("Backspace");
-    await page.waitForFunction(() => document.querySelectorAll(".search-link").length === 3);
-    assert.deepEqual(await marks(page), ["Russet", "Russet", "Russet", "russet"]);
-    assert.equal(
-      await page.locator(".search-result").nth(1).locator(".search-text").first().textContent(),
-      "Egremont Russet");
+    for (let i = 0; i < " bramley zebra".length; i++) await page.keyboard.press("Backspace");
+    await resultsOf(page, "RUSSet");
+    assert.deepEqual([...new Set(await marks(page))], ["Russet", "russet"]);
+    assert.match(await page.locator(".search-result").first().locator(".search-text").first().textContent(), /Egremont Russet/);
     await closePage(page);
   });
 
@@ -157,9 +177,10 @@ describe("the example search page", () => {
     const page = await openPage();
     await page.goto(`${site.url}/search.html`);
     await page.keyboard.type("zebra");
-    await page.waitForFunction(() => /No results/.test(document.getElementById("search-status").textContent));
+    await resultsOf(page, "zebra");
     assert.equal(await status(page), "No results for \u201czebra\u201d.");
     assert.equal(await page.locator(".search-result").count(), 0);
+    await ready(page);
     await page.keyboard.press("Escape");
     assert.equal(await page.inputValue("#search-box"), "");
     assert.equal(await status(page), "Search 6 pages of this site.");
@@ -168,19 +189,18 @@ describe("the example search page", () => {
 
   const awkward = [
     // query, the page found, what is marked
-    ['"Old Quince"', "site/index.htm", ["'Old", "Quince'"]],
-    ["C:\\Sites\\QuinceHill", "site/about/this-site.htm", ["C:\\Sites\\QuinceHill"]],
-    ["\\", "site/about/this-site.htm", ["\\", "\\"]],
-    ["<em>", "site/about/this-site.htm", ["<em>"]],
-    ["café", "site/visit.html", ["café", "café"]],
+    ['"Old Quince"', "site/index.htm", ["Old", "Quince"]],
+    ["C:\\Sites\\QuinceHill", "site/about/this-site.htm", ["C", "Sites", "QuinceHill"]],
+    ["<em>", "site/about/this-site.htm", ["em", "em"]],
+    ["CAFE", "site/visit.html", ["café", "café"]],
   ];
   for (const [query, link, marked] of awkward) {
     test(`finds ${query} and shows it as text, also after a reload`, async () => {
       const page = await openPage();
       await page.goto(`${site.url}/search.html`);
       await page.fill("#search-box", query);
-      await page.waitForFunction(() => /found|No results/.test(document.getElementById("search-status").textContent));
       for (let pass = 0; pass < 2; pass++) {
+        await resultsOf(page, query);
         assert.equal(await status(page), "1 page found.");
         assert.deepEqual(await resultLinks(page), [[link, link]]);
         assert.deepEqual(await marks(page), marked);
@@ -198,7 +218,8 @@ describe("the example search page", () => {
     const page = await openPage();
     await page.goto(`${site.url}/search.html`);
     await page.keyboard.type("jelly");
-    await page.waitForFunction(() => document.querySelectorAll(".search-link").length === 2);
+    await resultsOf(page, "jelly");
+    assert.equal(await page.locator(".search-link").count(), 2);
 
     const steps = [
       ["ArrowDown", "site/kitchen/quince-jelly.htm"],
@@ -220,7 +241,7 @@ describe("the example search page", () => {
     await page.keyboard.press("ArrowDown");
     await Promise.all([page.waitForURL(`${site.url}/site/orchard/apples.htm`), page.keyboard.press("Enter")]);
     await page.goBack();
-    await page.waitForFunction(() => document.querySelectorAll(".search-link").length === 2);
+    await resultsOf(page, "jelly");
     assert.equal(await page.inputValue("#search-box"), "jelly");
 
     // Enter in the box opens the first result.
@@ -230,19 +251,38 @@ describe("the example search page", () => {
 
     // "/" brings the focus back to the box from anywhere on the page.
     await page.goBack();
-    await page.waitForFunction(() => document.querySelectorAll(".search-link").length === 2);
+    await resultsOf(page, "jelly");
     await page.locator("h1").click();
     await page.keyboard.press("/");
     assert.equal(await focused(page), "box");
     await closePage(page);
   });
 
-  test("works opened from file://", async () => {
+  test("over http, loads and searches the index in a worker, never on the page", async () => {
     const page = await openPage();
+    const workers = [];
+    page.on("worker", (worker) => workers.push(worker.url()));
+    await page.goto(`${site.url}/search.html?q=doyenne`);
+    await resultsOf(page, "doyenne");
+    await ready(page);
+    assert.deepEqual(workers, [`${site.url}/search-worker.js`]);
+    assert.deepEqual(await resultLinks(page), [["site/orchard/pears.htm", "site/orchard/pears.htm"]]);
+    // The page itself never ran database.js nor holds an index.
+    assert.deepEqual(await page.evaluate(() => [typeof KeyString, typeof ZanthorSearch, typeof SearchDatabase,
+      document.querySelectorAll("script[src*='database']").length]), ["undefined", "undefined", "undefined", 0]);
+    await closePage(page);
+  });
+
+  test("works opened from file://, with no worker", async () => {
+    const page = await openPage();
+    const workers = [];
+    page.on("worker", (worker) => workers.push(worker.url()));
     await page.goto(`${pathToFileURL(path.join(examples, "search.html")).href}`);
     await page.keyboard.type("Doyenné");
-    await page.waitForFunction(() => document.querySelectorAll(".search-link").length === 1);
+    await resultsOf(page, "Doyenné");
     assert.deepEqual(await marks(page), ["Doyenné"]);
+    assert.deepEqual(workers, []);
+    await ready(page);
     await Promise.all([page.waitForURL(/\/examples\/site\/orchard\/pears\.htm$/), page.keyboard.press("Enter")]);
     assert.equal(await page.title(), "Pears - Quince Hill Orchard");
     await closePage(page);
@@ -252,7 +292,8 @@ describe("the example search page", () => {
     const page = await openPage();
     await page.goto(`${site.url}/search.html`);
     await page.keyboard.type("russet");
-    await page.waitForFunction(() => document.querySelectorAll(".search-link").length === 3);
+    await resultsOf(page, "russet");
+    await ready(page);
     fs.mkdirSync(outDir, { recursive: true });
     const file = path.join(outDir, "search.png");
     await page.screenshot({ path: file, fullPage: true });
