@@ -718,33 +718,43 @@ var ZanthorSearch = (function () {
       list.push(value);
     });
     list.sort(function (a, b) { return b.distinct - a.distinct || b.count - a.count || a.entry - b.entry; });
+    // Each passage shows its neighbours too: a text already shown in one is
+    // not the heart of another.
+    var covered = new Set(), shown;
     for (i = 0; i < list.length && chosen.length < most; i++) {
       e = list[i].entry;
-      var near = false;
-      for (p = 0; p < chosen.length; p++) {
-        if (chosen[p] === e || self.entryBefore[chosen[p]] === e || self.entryAfter[chosen[p]] === e) near = true;
-      }
-      if (!near) chosen.push(e);
+      if (covered.has(e)) continue;
+      shown = self.passage(plan, e, room);
+      shown.entries.forEach(function (x) { covered.add(x); });
+      delete shown.entries;
+      chosen.push(shown);
     }
-    return chosen.map(function (entry) { return self.passage(plan, entry, room); });
+    return chosen;
   };
 
   // An entry with its neighbours on the page, cut to about `room`
   // characters around its first mark.
   Index.prototype.passage = function (plan, entry, room) {
     var text = this.textOf(entry), before = this.entryBefore[entry], after = this.entryAfter[entry], hits, first, start, end, shown = [], joined, piece;
-    var offset = 0;
+    var offset = 0, spans = [{ entry: entry, from: 0, to: text.length }], s;
     while (before >= 0 && text.length < room * 2 && !this.boilerplate[before] && !this.isTitle(before)) {
       piece = this.textOf(before);
       joined = endsTight(piece) || startsTight(text) ? "" : " ";
       text = piece + joined + text;
       offset += piece.length + joined.length;
+      for (s = 0; s < spans.length; s++) {
+        spans[s].from += piece.length + joined.length;
+        spans[s].to += piece.length + joined.length;
+      }
+      spans.push({ entry: before, from: 0, to: piece.length });
       before = this.entryBefore[before];
       if (offset > room) break;
     }
     while (after >= 0 && text.length - offset < room * 2 && !this.boilerplate[after]) {
       piece = this.textOf(after);
-      text = text + (endsTight(text) || startsTight(piece) ? "" : " ") + piece;
+      text = text + (endsTight(text) || startsTight(piece) ? "" : " ");
+      spans.push({ entry: after, from: text.length, to: text.length + piece.length });
+      text += piece;
       after = this.entryAfter[after];
     }
     hits = marksIn(text, plan);
@@ -776,7 +786,10 @@ var ZanthorSearch = (function () {
       var a = Math.max(hits[h][0], start), b = Math.min(hits[h][1], end);
       if (a < b) shown.push([a - start, b - start]);
     }
-    return { text: text.slice(start, end), hits: shown, before: start > 0, after: end < text.length, entry: entry };
+    // The texts of which some part is shown.
+    var entries = [];
+    for (s = 0; s < spans.length; s++) if (spans[s].from < end && spans[s].to > start) entries.push(spans[s].entry);
+    return { text: text.slice(start, end), hits: shown, before: start > 0, after: end < text.length, entry: entry, entries: entries };
   };
 
   // The pages of a query from `offset`, at most `limit`, as plain data
