@@ -272,6 +272,7 @@ var ZanthorSearch = (function () {
     this.next = 0; // the next entry to read
     this.finished = false;
     this.finishAt = 0;
+    this.compactAt = 0;
     // Words: their numbers, and where each occurs (token numbers, rising).
     this.termIds = new Map();
     this.terms = [];
@@ -384,7 +385,6 @@ var ZanthorSearch = (function () {
     function repeated(entry) {
       return entry >= 0 && self.textPages[self.entryText[entry]] >= least;
     }
-    if (this.finishAt === 0) this.pageTokensBefore = this.pageTokens.slice();
     for (; this.finishAt < this.count; this.finishAt++) {
       e = this.finishAt;
       if (this.entryPage[e] >= 0 && pages >= BOILERPLATE_MIN_PAGES && repeated(e) &&
@@ -397,10 +397,23 @@ var ZanthorSearch = (function () {
         return false;
       }
     }
+    // The lists of positions, compact now that they are complete.
+    for (; this.compactAt < this.postings.length; this.compactAt++) {
+      this.postings[this.compactAt] = Int32Array.from(this.postings[this.compactAt]);
+      if (++steps % 1024 === 0 && now() > deadline) {
+        this.compactAt++;
+        return false;
+      }
+    }
+    this.tokenEntry = this.tokenEntry.slice(0, this.tokenCount);
     this.totalTokens = 0;
     for (e = 0; e < pages; e++) this.totalTokens += this.pageTokens[e];
     this.finished = true;
-    this.textIds = null; // only needed while reading
+    // Only needed while reading.
+    this.textIds = null;
+    this.textPages = null;
+    this.textLastPage = null;
+    this.entryText = null;
     return true;
   };
 
