@@ -249,6 +249,7 @@ var ZanthorSearch = (function () {
   var PREFIX_WEIGHT = 0.5, TYPO_WEIGHT = 0.7;
   var MAX_VARIANTS = 50;
   var PROXIMITY_POOL = 200;
+  var PAGE_COUNTS_FROM = 2048; // positions
 
   function growInt32(array, size) {
     var bigger;
@@ -265,7 +266,8 @@ var ZanthorSearch = (function () {
   // The index of the texts `strings` of the pages `links` (both arrays as
   // database.js fills them). Built by build(), a slice at a time; searchable
   // at any moment over what has been built so far.
-  function Index(strings, links) {
+  function Index(strings, links, options) {
+    this.pageCountsFrom = (options && options.pageCountsFrom) || PAGE_COUNTS_FROM;
     this.strings = strings;
     this.links = links;
     this.count = Math.min(strings.length, links.length);
@@ -273,6 +275,7 @@ var ZanthorSearch = (function () {
     this.finished = false;
     this.finishAt = 0;
     this.compactAt = 0;
+    this.pageCounts = []; // per word with many positions: see countPages
     // Words: their numbers, and where each occurs (token numbers, rising).
     this.termIds = new Map();
     this.terms = [];
@@ -291,6 +294,9 @@ var ZanthorSearch = (function () {
     this.pageLinks = [];
     this.pageFirst = [];
     this.pageTitled = []; // whether the first text is short enough to be a title
+    this.pageTokenStart = []; // the page's tokens lie in [start, end) when
+    this.pageTokenEnd = []; // they are all of that range (its entries
+    this.pageTokenAll = []; // follow one another), which lookups use
     this.pageTokens = [];
     this.pageLast = []; // the last entry read of the page, for neighbours
     this.entryBefore = new Int32Array(this.count).fill(-1);
@@ -338,6 +344,9 @@ var ZanthorSearch = (function () {
         this.pageLinks.push(link);
         this.pageFirst.push(entry);
         this.pageTitled.push(raw.length <= TITLE_MAX_LENGTH);
+        this.pageTokenStart.push(this.tokenCount);
+        this.pageTokenEnd.push(this.tokenCount);
+        this.pageTokenAll.push(0);
         this.pageTokens.push(0);
         this.pageLast.push(-1);
       }
@@ -355,6 +364,8 @@ var ZanthorSearch = (function () {
       eachWord(text, addWord);
       this.entryEnd[entry] = this.tokenCount;
       this.pageTokens[page] += this.tokenCount - this.entryStart[entry];
+      this.pageTokenAll[page] += this.tokenCount - this.entryStart[entry];
+      this.pageTokenEnd[page] = this.tokenCount;
       textId = this.textIds.get(raw);
       if (textId === undefined) {
         textId = this.textIds.size;
@@ -370,7 +381,7 @@ var ZanthorSearch = (function () {
         this.textPages[textId]++;
       }
       this.entryText[entry] = textId;
-      if (++steps % 256 === 0 && now() > deadline) return false;
+      if (++steps % 32 === 0 && now() > deadline) return false;
     }
     return this.finish(deadline);
   };
@@ -398,8 +409,11 @@ var ZanthorSearch = (function () {
       }
     }
     // The lists of positions, compact now that they are complete.
+    // Words with many positions also get their counts per page, so that
+    // ranking goes through pages rather than positions.
     for (; this.compactAt < this.postings.length; this.compactAt++) {
       this.postings[this.compactAt] = Int32Array.from(this.postings[this.compactAt]);
+      if (this.postings[this.compactAt].length >= this.pageCountsFrom) this.pageCounts[this.compactAt] = this.countPages(this.postings[this.compactAt]);
       if (++steps % 1024 === 0 && now() > deadline) {
         this.compactAt++;
         return false;
@@ -415,6 +429,37 @@ var ZanthorSearch = (function () {
     this.textLastPage = null;
     this.entryText = null;
     return true;
+  };
+
+  // The pages a word is on, with its counts there: { pages, counts,
+  // titles, alone } where counts leave out repeated text, titles counts it
+  // in the title and alone as a text of its own (see rank).
+  Index.prototype.countPages = function (positions) {
+    var pages = [], counts = [], titles = [], alone = [], k, e, page, last = -1, at = -1, slot = this.countSlot;
+    if (!slot) slot = this.countSlot = new Int32Array(this.pageLinks.length).fill(-1);
+    for (k = 0; k < positions.length; k++) {
+      e = this.tokenEntry[positions[k]];
+      page = this.entryPage[e];
+      if (page !== last) {
+        at = slot[page];
+        if (at < 0) {
+          at = slot[page] = pages.length;
+          pages.push(page);
+          counts.push(0);
+          titles.push(0);
+          alone.push(0);
+        }
+        last = page;
+      }
+      if (this.boilerplate[e]) continue;
+      if (this.pageFirst[page] === e && this.pageTitled[page]) titles[at]++;
+      else {
+        counts[at]++;
+        if (this.entryEnd[e] - this.entryStart[e] <= 2) alone[at]++;
+      }
+    }
+    for (k = 0; k < pages.length; k++) slot[pages[k]] = -1;
+    return { pages: Int32Array.from(pages), counts: Int32Array.from(counts), titles: Int32Array.from(titles), alone: Int32Array.from(alone) };
   };
 
   Index.prototype.buildAll = function () {
@@ -463,7 +508,7 @@ var ZanthorSearch = (function () {
   // { lists: [postings...], weight, terms: [words], typo }.
   Index.prototype.choicesFor = function (word, prefix) {
     var choices = [], id = this.termIds.get(word), t, term, found = [], postings = this.postings, self = this;
-    if (id !== undefined) choices.push({ lists: [postings[id]], weight: 1, terms: [word], typo: false });
+    if (id !== undefined) choices.push({ lists: [postings[id]], ids: [id], weight: 1, terms: [word], typo: false });
     if (prefix) {
       for (t = 0; t < this.terms.length; t++) {
         term = this.terms[t];
@@ -476,6 +521,7 @@ var ZanthorSearch = (function () {
       if (found.length > 0) {
         choices.push({
           lists: found.map(function (x) { return postings[x]; }),
+          ids: found,
           weight: PREFIX_WEIGHT,
           terms: found.map(function (x) { return self.terms[x]; }),
           typo: false,
@@ -489,7 +535,7 @@ var ZanthorSearch = (function () {
       }
       found.sort(function (x, y) { return postings[y].length - postings[x].length; });
       for (t = 0; t < found.length && t < 3; t++) {
-        choices.push({ lists: [postings[found[t]]], weight: TYPO_WEIGHT, terms: [this.terms[found[t]]], typo: true });
+        choices.push({ lists: [postings[found[t]]], ids: [found[t]], weight: TYPO_WEIGHT, terms: [this.terms[found[t]]], typo: true });
       }
     }
     return choices;
@@ -544,7 +590,7 @@ var ZanthorSearch = (function () {
           words.push(choices.reduce(function (all, choice) { return all.concat(choice.lists); }, []));
         }
       }
-      if (part.words.length > 1 && !missing) item.choices = [{ lists: [phraseStarts(words)], weight: weight, terms: [], typo: false }];
+      if (part.words.length > 1 && !missing) item.choices = [{ lists: [phraseStarts(words)], ids: [-1], weight: weight, terms: [], typo: false }];
       plan.parts.push(item);
     }
     return plan;
@@ -560,7 +606,7 @@ var ZanthorSearch = (function () {
     var entryStart = this.entryStart, entryEnd = this.entryEnd;
     var tokenEntry = this.tokenEntry, entryPage = this.entryPage, boilerplate = this.boilerplate, pageFirst = this.pageFirst, titled = this.pageTitled;
     var average = Math.max(1, (this.finished ? this.totalTokens : this.tokenCount) / pages);
-    var partIdf = [], i, c, l, k, e, page, positions, touched, df, idf, score, choice, t, maxIdf;
+    var partIdf = [], i, c, l, k, e, page, positions, touched, df, idf, score, choice, t, maxIdf, counted;
     for (i = 0; i < parts.length; i++) {
       best.fill(0);
       seen.fill(0);
@@ -570,6 +616,23 @@ var ZanthorSearch = (function () {
         touched = [];
         for (l = 0; l < choice.lists.length; l++) {
           positions = choice.lists[l];
+          counted = this.finished && choice.ids[l] >= 0 ? this.pageCounts[choice.ids[l]] : undefined;
+          if (counted) {
+            for (k = 0; k < counted.pages.length; k++) {
+              page = counted.pages[k];
+              if (stamp[page] === 0) {
+                stamp[page] = 1;
+                tf[page] = 0;
+                titleHits[page] = 0;
+                alone[page] = 0;
+                touched.push(page);
+              }
+              tf[page] += counted.counts[k];
+              titleHits[page] += counted.titles[k];
+              alone[page] += counted.alone[k];
+            }
+            continue;
+          }
           for (k = 0; k < positions.length; k++) {
             e = tokenEntry[positions[k]];
             page = entryPage[e];
@@ -646,15 +709,31 @@ var ZanthorSearch = (function () {
     return gap;
   }
 
+  // The first index of the sorted `list` whose value is at least `value`.
+  function lowerBound(list, value) {
+    var low = 0, high = list.length, middle;
+    while (low < high) {
+      middle = (low + high) >>> 1;
+      if (list[middle] < value) low = middle + 1;
+      else high = middle;
+    }
+    return low;
+  }
+
   // For each page of `pool`, for each part of the plan, the sorted token
   // positions of that part on that page; with `repeated`, also those in
-  // text repeated across pages.
+  // text repeated across pages. A page whose tokens are one range is looked
+  // up in each list; the others are found by going through the lists.
   Index.prototype.positionsOn = function (plan, pool, repeated) {
-    var slot = new Map(), where = [], k, i, c, l, positions, p, e, at, lists;
+    var slot = null, where = [], k, i, c, l, positions, p, e, at, lists, page, to, list;
     for (k = 0; k < pool.length; k++) {
-      slot.set(pool[k], k);
       where.push([]);
       for (i = 0; i < plan.parts.length; i++) where[k].push([]);
+      page = pool[k];
+      if (this.pageTokenEnd[page] - this.pageTokenStart[page] !== this.pageTokenAll[page]) {
+        if (!slot) slot = new Int32Array(this.pageLinks.length).fill(-1);
+        slot[page] = k;
+      }
     }
     for (i = 0; i < plan.parts.length; i++) {
       lists = 0;
@@ -662,10 +741,20 @@ var ZanthorSearch = (function () {
         for (l = 0; l < plan.parts[i].choices[c].lists.length; l++) {
           positions = plan.parts[i].choices[c].lists[l];
           lists++;
+          for (k = 0; k < pool.length; k++) {
+            page = pool[k];
+            if (slot && slot[page] >= 0) continue;
+            list = where[k][i];
+            to = this.pageTokenEnd[page];
+            for (p = lowerBound(positions, this.pageTokenStart[page]); p < positions.length && positions[p] < to; p++) {
+              if (repeated || !this.boilerplate[this.tokenEntry[positions[p]]]) list.push(positions[p]);
+            }
+          }
+          if (!slot) continue;
           for (p = 0; p < positions.length; p++) {
             e = this.tokenEntry[positions[p]];
-            at = slot.get(this.entryPage[e]);
-            if (at !== undefined && (repeated || !this.boilerplate[e])) where[at][i].push(positions[p]);
+            at = slot[this.entryPage[e]];
+            if (at >= 0 && (repeated || !this.boilerplate[e])) where[at][i].push(positions[p]);
           }
         }
       }
@@ -851,8 +940,10 @@ var ZanthorSearch = (function () {
     return list;
   };
 
-  function createIndex(strings, links) {
-    return new Index(strings, links);
+  // options.pageCountsFrom: from how many positions a word gets its counts
+  // per page (for tests; the default suits any site).
+  function createIndex(strings, links, options) {
+    return new Index(strings, links, options);
   }
 
   return {

@@ -331,6 +331,19 @@ describe("building the index for the search page", () => {
     }
   });
 
+  test("ranks the same from counts per page as from positions", () => {
+    // a.htm named twice, so that its positions are in two runs.
+    const files2 = { ...files, "a.htm": "<title>Page A</title><p>heron heron pond</p>" };
+    const mixed = loadInContext(buildIndexOf(files2, ["a.htm", ...Object.keys(files), "a.htm"]));
+    const counted = mixed.ZanthorSearch.createIndex(mixed.KeyString, mixed.KeyLink, { pageCountsFrom: 1 }).buildAll();
+    const positions = mixed.ZanthorSearch.createIndex(mixed.KeyString, mixed.KeyLink, { pageCountsFrom: Infinity }).buildAll();
+    assert.ok(counted.pageCounts.length > 0 && positions.pageCounts.length === 0);
+    for (const query of ["heron", "wren pond", "page", "her", "note 5"]) {
+      assert.deepEqual(JSON.parse(JSON.stringify(counted.search(query, 0, 20))),
+        JSON.parse(JSON.stringify(positions.search(query, 0, 20))), query);
+    }
+  });
+
   test("answers from the pages read so far while it is being built", () => {
     const index = db.ZanthorSearch.createIndex(db.KeyString, db.KeyLink);
     index.build(-Infinity);
