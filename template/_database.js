@@ -436,7 +436,7 @@ var ZanthorSearch = (function () {
   // in the title and alone as a text of its own (see rank).
   Index.prototype.countPages = function (positions) {
     var pages = [], counts = [], titles = [], alone = [], k, e, page, last = -1, at = -1, slot = this.countSlot;
-    if (!slot) slot = this.countSlot = new Int32Array(this.pageLinks.length).fill(-1);
+    if (!slot || slot.length < this.pageLinks.length) slot = this.countSlot = new Int32Array(this.pageLinks.length).fill(-1);
     for (k = 0; k < positions.length; k++) {
       e = this.tokenEntry[positions[k]];
       page = this.entryPage[e];
@@ -603,10 +603,8 @@ var ZanthorSearch = (function () {
     if (plan.empty || pages === 0) return result;
     var scores = new Float64Array(pages), present = new Int32Array(pages), best = new Float64Array(pages), seen = new Uint8Array(pages);
     var tf = new Float64Array(pages), titleHits = new Int32Array(pages), alone = new Int32Array(pages), stamp = new Uint8Array(pages);
-    var entryStart = this.entryStart, entryEnd = this.entryEnd;
-    var tokenEntry = this.tokenEntry, entryPage = this.entryPage, boilerplate = this.boilerplate, pageFirst = this.pageFirst, titled = this.pageTitled;
     var average = Math.max(1, (this.finished ? this.totalTokens : this.tokenCount) / pages);
-    var partIdf = [], i, c, l, k, e, page, positions, touched, df, idf, score, choice, t, maxIdf, counted;
+    var partIdf = [], i, c, l, k, page, positions, touched, df, idf, score, choice, t, maxIdf, counted;
     for (i = 0; i < parts.length; i++) {
       best.fill(0);
       seen.fill(0);
@@ -616,26 +614,9 @@ var ZanthorSearch = (function () {
         touched = [];
         for (l = 0; l < choice.lists.length; l++) {
           positions = choice.lists[l];
-          counted = this.finished && choice.ids[l] >= 0 ? this.pageCounts[choice.ids[l]] : undefined;
-          if (counted) {
-            for (k = 0; k < counted.pages.length; k++) {
-              page = counted.pages[k];
-              if (stamp[page] === 0) {
-                stamp[page] = 1;
-                tf[page] = 0;
-                titleHits[page] = 0;
-                alone[page] = 0;
-                touched.push(page);
-              }
-              tf[page] += counted.counts[k];
-              titleHits[page] += counted.titles[k];
-              alone[page] += counted.alone[k];
-            }
-            continue;
-          }
-          for (k = 0; k < positions.length; k++) {
-            e = tokenEntry[positions[k]];
-            page = entryPage[e];
+          counted = (this.finished && choice.ids[l] >= 0 && this.pageCounts[choice.ids[l]]) || this.countPages(positions);
+          for (k = 0; k < counted.pages.length; k++) {
+            page = counted.pages[k];
             if (stamp[page] === 0) {
               stamp[page] = 1;
               tf[page] = 0;
@@ -643,12 +624,9 @@ var ZanthorSearch = (function () {
               alone[page] = 0;
               touched.push(page);
             }
-            if (boilerplate[e]) continue;
-            if (e === pageFirst[page] && titled[page]) titleHits[page]++;
-            else {
-              tf[page]++;
-              if (entryEnd[e] - entryStart[e] <= 2) alone[page]++;
-            }
+            tf[page] += counted.counts[k];
+            titleHits[page] += counted.titles[k];
+            alone[page] += counted.alone[k];
           }
         }
         df = touched.length;
