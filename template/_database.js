@@ -238,7 +238,7 @@ var ZanthorSearch = (function () {
 
   // ---- The index ------------------------------------------------------------
 
-  var BOILERPLATE_SHARE = 1 / 3; // of the pages, at least
+  var BOILERPLATE_SHARE = 1 / 2; // of the pages, at least
   var BOILERPLATE_MIN_PAGES = 3;
   var TITLE_MAX_LENGTH = 200;
   var K1 = 1.2, B = 0.75;
@@ -386,20 +386,25 @@ var ZanthorSearch = (function () {
     return this.finish(deadline);
   };
 
-  // Marks the text repeated on a large share of the pages, once all are read:
+  // Marks the text repeated on half the pages or more, once all are read:
   // such a text counts when it is long enough to be more than a stray word,
-  // or stands beside another such text (a menu, a footer), so that a word
-  // that many pages show alone in their running text still counts.
+  // or stands beside another such text with words (a menu, a footer), so
+  // that a word that many pages show alone in their running text (a name in
+  // code) still counts.
   Index.prototype.finish = function (deadline) {
     var pages = this.pageLinks.length, least = Math.max(BOILERPLATE_MIN_PAGES, Math.ceil(pages * BOILERPLATE_SHARE)), e, steps = 0;
     var self = this;
     function repeated(entry) {
       return entry >= 0 && self.textPages[self.entryText[entry]] >= least;
     }
+    // A neighbour counts if it has words: stray punctuation repeats anywhere.
+    function repeatedWords(entry) {
+      return repeated(entry) && self.entryEnd[entry] > self.entryStart[entry];
+    }
     for (; this.finishAt < this.count; this.finishAt++) {
       e = this.finishAt;
       if (this.entryPage[e] >= 0 && pages >= BOILERPLATE_MIN_PAGES && repeated(e) &&
-          (this.entryEnd[e] - this.entryStart[e] >= 3 || repeated(this.entryBefore[e]) || repeated(this.entryAfter[e]))) {
+          (this.entryEnd[e] - this.entryStart[e] >= 3 || repeatedWords(this.entryBefore[e]) || repeatedWords(this.entryAfter[e]))) {
         this.boilerplate[e] = 1;
         this.pageTokens[this.entryPage[e]] -= this.entryEnd[e] - this.entryStart[e];
       }
