@@ -348,6 +348,8 @@ describe("a site made for the edge cases", () => {
     // of queries.
     fs.writeFileSync(path.join(root, "lazy.html"),
       '<title>Lazy</title><p>Some text.</p><div id="site-search"></div><script src="search.js"></script>');
+    fs.writeFileSync(path.join(root, "two-lines.html"),
+      '<title>Two lines</title><script src="database.js"></script><script src="search.js"></script>');
     for (const [name, content] of Object.entries(rankedPages)) fs.writeFileSync(path.join(root, name), content);
     for (let n = 1; n <= 12; n++) fs.writeFileSync(path.join(root, `heap${n}.htm`), `<title>Heap ${n}</title><p>a stone heap</p>`);
     // The program with its template, as the build lays them out.
@@ -442,6 +444,18 @@ describe("a site made for the edge cases", () => {
     await resultsOf(page, "otters");
     await ready(page);
     assert.deepEqual((await resultLinks(page)).map(([shown]) => shown), ["otters.htm", "notes.htm"]);
+    await closePage(page);
+  });
+
+  test("still works with database.js loaded by the page itself", async () => {
+    const page = await openPage();
+    const workers = [];
+    page.on("worker", (worker) => workers.push(worker.url()));
+    await page.goto(`${server.url}/two-lines.html?q=otters`);
+    await resultsOf(page, "otters");
+    await ready(page);
+    assert.deepEqual((await resultLinks(page)).map(([shown]) => shown), ["otters.htm", "notes.htm"]);
+    assert.deepEqual(workers, []);
     await closePage(page);
   });
 
