@@ -268,8 +268,7 @@
     };
 
     function render(found) {
-      var i, note = "";
-      if (found.offset === 0) clear();
+      var i, note = "", items = document.createDocumentFragment();
       if (found.corrections.length > 0) {
         note = " Nothing has " + found.corrections.map(function (pair) {
           return "\u201c" + pair[0] + "\u201d, so \u201c" + pair[1] + "\u201d is shown";
@@ -281,7 +280,10 @@
       } else {
         setStatus(plural(found.total, "page", "pages") + " found." + note, found.corrections.length ? "corrected" : "");
       }
-      for (i = 0; i < found.results.length; i++) list.appendChild(resultItem(found.results[i]));
+      // Built apart and put in at once: one layout, not one per result.
+      for (i = 0; i < found.results.length; i++) items.appendChild(resultItem(found.results[i]));
+      if (found.offset === 0) list.replaceChildren(items);
+      else list.appendChild(items);
       shown = { query: found.query, count: found.offset + found.results.length, total: found.total };
       more.hidden = shown.count >= shown.total;
       if (!more.hidden) more.textContent = "Show " + Math.min(PAGE_SIZE, shown.total - shown.count) + " more of " + (shown.total - shown.count);
@@ -335,15 +337,16 @@
       engine.ask(box.value, 0);
     }
 
-    // Asked after the next paint, so that the letter typed shows at once.
+    // Asked (and kept in the address) after the next paint, so that the
+    // letter typed shows at once.
     function update() {
       load();
-      remember(box.value);
       if (scheduled) return;
       scheduled = true;
       requestAnimationFrame(function () {
         setTimeout(function () {
           scheduled = false;
+          remember(box.value);
           ask();
         }, 0);
       });
