@@ -38,7 +38,7 @@
 // slices, for pages that must not freeze while it is built (the search
 // page's search.js does so).
 //
-// Plain JavaScript (ES2015) with no dependency: it runs in any current
+// Plain JavaScript (ES2018) with no dependency: it runs in any current
 // browser, in a Web Worker, and under node with require() or vm.
 
 var KeyString = [];
