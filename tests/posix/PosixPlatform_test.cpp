@@ -1,7 +1,8 @@
-// The POSIX platform layer on its own, through platform.h: replacing the
-// output file, the name limit, the directory search's order, identities
-// and look-ups, and reading pipes and devices. Built into the unit tests of
-// the Linux build only.
+// The POSIX platform layer on its own, through platform.h: what it does
+// that the Win32 layer does not (tests/Platform_test.cpp has what both do
+// alike): the output file's mode and links, the name limits, links to
+// devices and folders, the search's order, and reading FIFOs. Built into
+// the unit tests of the Linux build only.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "PlatformTest.h"
 #include "platform/platform.h"
 
 namespace {
@@ -28,59 +30,12 @@ constexpr platform::FailureCode kFileNotFound = 2;
 constexpr platform::FailureCode kPathNotFound = 3;
 constexpr platform::FailureCode kAccessDenied = 5;
 
-// A fresh folder of its own under the system's temporary folder, made the
-// current folder for the test, and removed with everything in it after.
-class PosixPlatform : public testing::Test {
+class PosixPlatform : public platform_test::PlatformTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zanthor-unit-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(folder_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-
-  static void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << path;
-  }
-
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "(missing)";
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-
   static ino_t Inode(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st.st_ino;
-  }
-
-  // The names in a folder, in the search's order.
-  static std::vector<std::string> Names(const std::string& folder = "") {
-    std::vector<std::string> names;
-    platform::DirSearch search;
-    if (!search.Start(folder + "*")) return names;
-    do {
-      if (search.Name() != "." && search.Name() != "..") names.push_back(search.Name());
-    } while (search.Next());
-    return names;
-  }
-
-  static platform::FailureCode Replace(const std::string& path, const std::string& bytes) {
-    platform::OutputFile out;
-    if (platform::FailureCode code = out.Create(path)) return code;
-    if (platform::FailureCode code = out.Write(bytes.data(), bytes.size())) return code;
-    return out.Commit();
   }
 
   // Reads an open input file to its end, or to its first failure.
@@ -92,38 +47,15 @@ class PosixPlatform : public testing::Test {
       bytes.append(buffer, got);
     }
   }
-
-  fs::path folder_, previous_;
 };
 
-TEST_F(PosixPlatform, OutputReplacesTheFileWholeAndLeavesNoTemporary) {
-  EXPECT_EQ(Replace("database.js", "first"), 0U);
-  EXPECT_EQ(Read("database.js"), "first");
-  const ino_t first = Inode("database.js");
-  EXPECT_EQ(Replace("database.js", "second, longer"), 0U);
-  EXPECT_EQ(Read("database.js"), "second, longer");
-  EXPECT_NE(Inode("database.js"), first) << "replaced by a new file, not rewritten";
-  EXPECT_EQ(Names(), std::vector<std::string>{"database.js"});
-}
-
-TEST_F(PosixPlatform, OutputNotCommittedLeavesTheOldFileAndNoTemporary) {
-  Write("database.js", "old");
-  {
-    platform::OutputFile out;
-    ASSERT_EQ(out.Create("database.js"), 0U);
-    ASSERT_EQ(out.Write("new", 3), 0U);
-    // The temporary lies beside the target while it is written.
-    EXPECT_EQ(Names().size(), 2U);
-    // A failure ends the run here, before Commit.
-  }
-  EXPECT_EQ(Read("database.js"), "old");
-  EXPECT_EQ(Names(), std::vector<std::string>{"database.js"});
-}
-
-TEST_F(PosixPlatform, OutputKeepsTheModeOfTheFileItReplaces) {
+// The replacement is a new file that takes the old one's mode.
+TEST_F(PosixPlatform, OutputIsANewFileWithTheModeOfTheOldOne) {
   Write("database.js", "old");
   ASSERT_EQ(::chmod("database.js", 0604), 0);
+  const ino_t old = Inode("database.js");
   EXPECT_EQ(Replace("database.js", "new"), 0U);
+  EXPECT_NE(Inode("database.js"), old);
   struct stat st {};
   ASSERT_EQ(::stat("database.js", &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0604U);
@@ -141,22 +73,6 @@ TEST_F(PosixPlatform, OutputThroughAChainOfLinksReplacesTheFinalTarget) {
   EXPECT_EQ(fs::read_symlink("database.js"), "out/step.js");
   EXPECT_EQ(fs::read_symlink("out/step.js"), "real.js");
   EXPECT_EQ(Names("out/"), (std::vector<std::string>{"real.js", "step.js"}));
-}
-
-TEST_F(PosixPlatform, OutputWithASecondNameIsRewrittenInPlaceAndIsNoReplacement) {
-  Write("database.js", "old, and longer than what replaces it");
-  fs::create_hard_link("database.js", "other.js");
-  {
-    platform::OutputFile out;
-    EXPECT_FALSE(out.CreateReplacement("database.js"));
-  }
-  EXPECT_EQ(Read("database.js"), "old, and longer than what replaces it");
-  EXPECT_EQ(Names(), (std::vector<std::string>{"database.js", "other.js"}));
-
-  EXPECT_EQ(Replace("database.js", "new"), 0U);
-  EXPECT_EQ(Read("database.js"), "new");
-  EXPECT_EQ(Read("other.js"), "new");
-  EXPECT_TRUE(fs::equivalent("database.js", "other.js"));
 }
 
 TEST_F(PosixPlatform, OutputOfAFolderOrALoopIsRefused) {
@@ -267,44 +183,17 @@ TEST_F(PosixPlatform, FolderIdentitiesFollowLinks) {
   fs::create_directory_symlink("docs", "alias");
   Write("docs/a.htm", "x");
   platform::DirSearch search;
-
-  // A plain name is looked up, not listed: it has no listed folder.
+  platform::FolderId named, throughLink, listed;
   ASSERT_TRUE(search.Start("docs"));
-  EXPECT_EQ(search.Name(), "docs");
-  EXPECT_TRUE(search.IsFolder());
-  platform::FolderId named, listed, throughLink;
-  EXPECT_TRUE(search.EntryId(named));
-  EXPECT_FALSE(search.ListedFolderId(listed));
-  EXPECT_FALSE(search.Next());
+  ASSERT_TRUE(search.EntryId(named));
 
   ASSERT_TRUE(search.Start("alias"));
   EXPECT_TRUE(search.IsFolder());
   EXPECT_TRUE(search.EntryId(throughLink));
   EXPECT_EQ(throughLink, named);
-
-  // The folder listed by a wild card is the one its entry names; a file has
-  // no identity.
   ASSERT_TRUE(search.Start("alias/*"));
   ASSERT_TRUE(search.ListedFolderId(listed));
   EXPECT_EQ(listed, named);
-  ASSERT_EQ(search.Name(), ".");
-  platform::FolderId dot, file;
-  EXPECT_TRUE(search.EntryId(dot));
-  EXPECT_EQ(dot, named);
-  while (search.Name() != "a.htm") ASSERT_TRUE(search.Next());
-  EXPECT_FALSE(search.EntryId(file));
-}
-
-TEST_F(PosixPlatform, TrailingSeparatorListsNothingButIsAFolder) {
-  fs::create_directory("docs");
-  Write("docs/a.htm", "x");
-  platform::DirSearch search;
-  EXPECT_FALSE(search.Start("docs/"));
-  EXPECT_TRUE(platform::IsFolderPath("docs/"));
-  EXPECT_TRUE(platform::IsFolderPath("docs/."));
-  EXPECT_TRUE(platform::IsFolderPath("."));
-  EXPECT_FALSE(platform::IsFolderPath("docs/a.htm"));
-  EXPECT_FALSE(platform::IsFolderPath("missing/"));
 }
 
 // A pipe reads to its end when its writer goes: first what was sent, then
