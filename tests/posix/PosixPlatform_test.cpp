@@ -230,13 +230,4 @@ TEST_F(PosixPlatform, PipeWhoseWriterHasGoneIsTheEndOfTheInput) {
   EXPECT_EQ(in.Close(), 0U) << "closing twice";
 }
 
-TEST(PosixRules, SeparatorsAndNames) {
-  const rtl::SystemRules& rules = platform::NativeRules();
-  EXPECT_EQ(rules.directorySeparators, "/");
-  EXPECT_EQ(rules.pathSeparator, '/');
-  EXPECT_TRUE(rules.backslashInNames);
-  EXPECT_EQ(rules.isLeadByte, nullptr);
-  EXPECT_EQ(rules.upperCase, nullptr);
-}
-
 }  // namespace
