@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "../NamedCases.h"
+
 namespace e2e {
 
 struct Target {
@@ -171,29 +173,10 @@ std::string Unmet(bool met, std::string_view because);
     if (const std::string e2e_unmet = ::e2e::Unmet(__VA_ARGS__); !e2e_unmet.empty()) GTEST_SKIP() << e2e_unmet; \
   } while (false)
 
-// --- Tables of cases ---------------------------------------------------
-
-// A case of a table is a struct whose first member is its `name`. The name
-// stands for the case in the test's name and in a failure's message, in
-// place of a dump of its bytes. A test file brings the printer in with
-// "using e2e::PrintTo;" inside its own namespace, where the cases are.
-template <typename Case>
-concept NamedCase = requires(const Case& c) {
-  std::string_view(c.name);
-};
-
-template <NamedCase Case>
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
-
-// The test-name generator of a table of named cases.
-struct CaseName {
-  template <typename Info>
-  std::string operator()(const Info& info) const {
-    return std::string(info.param.name);
-  }
-};
+// Tables of named cases (see NamedCases.h): test files in this namespace
+// bring the printer in with "using e2e::PrintTo;".
+using named_cases::CaseName;
+using named_cases::PrintTo;
 
 // --- What node makes of database.js ------------------------------------
 

@@ -19,9 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "NamedCases.h"
 #include "rtl/Failure.h"
 
 namespace {
+
+using named_cases::CaseName;
+using named_cases::PrintTo;
 
 // Runs `body` with descriptor 1 on `fd` (closed when -1), then puts the
 // test's own standard output back. Nothing may be asserted inside: a
@@ -171,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ConsoleKinds,
                          testing::Values(KindCase{"File", OpenFile, kPieceSteps},
                                          KindCase{"Pipe", OpenPipe, kPieceSteps},
                                          KindCase{"Terminal", OpenTerminal, kDeviceSteps}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         CaseName());
 
 // A 128-byte piece goes out in one write: a pipe reader sees whole pieces.
 TEST(Console, FullPiecesGoOutInOneWriteEach) {
@@ -269,6 +273,6 @@ INSTANTIATE_TEST_SUITE_P(
                     kBrokenPipe, true},
         FailureCase{"BrokenPipeAtAFullPiece", BrokenPipe, [](rtl::Console& c) { c.Write(std::string(128, 'x')); },
                     kBrokenPipe, true}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 }  // namespace
