@@ -659,7 +659,10 @@ void MakeSectionedSite(const std::string& root, std::uint64_t seed, std::size_t 
       std::string folder = sectionFolder + "/" + Stem("part", sub);
       MakeFolder(folder, totals);
       if (layout.Percent(40)) {
-        folder += "/" + Stem("more", sub);
+        // Appended piece by piece: GCC 12 takes "/" + Stem(...) for an
+        // overlapping copy (-Wrestrict) when inlined here.
+        folder += '/';
+        folder += Stem("more", sub);
         MakeFolder(folder, totals);
       }
       const std::size_t inFolder = layout.Between(20, 120);

@@ -1,23 +1,55 @@
-// The search box of a site indexed by zanthor. Load it after database.js:
+// The search box of a site indexed by zanthor. Put it where the box should
+// appear, with database.js beside the page:
 //
-//   <script src="database.js"></script>
 //   <script src="search.js"></script>
 //
 // It puts a search box and its result list where the script stands, unless
 // the page already holds an element with the id "site-search", which then
-// receives them. Results follow the text as it is typed; the arrow keys move
-// between the box and the result links, Enter in the box opens the first
-// result, Escape goes back to the box (and then empties it), and "/" anywhere
-// on the page brings the focus to the box.
+// receives them. Nothing is loaded until the box is first focused or typed
+// into (or the page is opened with ?q=...); then database.js is loaded and
+// its index built without freezing the page: over http(s) in a Web Worker
+// (search-worker.js, beside this file), which reads the entries as text;
+// from file://, where browsers allow no worker, by running database.js as a
+// script and building the index in short slices. A page that loads
+// database.js itself before this script (the older two-line form) is
+// searched in slices as well. What is typed meanwhile is kept, and answered
+// from what is ready.
+//
+// Attributes of this script's tag: data-database="path/to/database.js"
+// (default: database.js beside the page), data-charset="windows-1252" when
+// the pages and so database.js are not UTF-8, data-autofocus to put the
+// focus in the box at once (and so load at once).
+//
+// Results follow the text as it is typed, best first, ten at a time; the
+// arrow keys move between the box and the result links, Enter in the box
+// opens the first result, Escape goes back to the box (and then empties
+// it), and "/" anywhere on the page brings the focus to the box.
 //
 // Entries are raw page text, so nothing of them is ever parsed as markup:
 // every text goes into the page as a text node.
+//
+// Fixed points that tests and the benchmark rely on (keep them):
+// - this page's files are all named search* (search.js, search-worker.js,
+//   search.css, search.html); database.js is the only other file it needs;
+// - the box is input#search-box (type=search) inside #site-search, which
+//   carries data-state = "idle" (nothing loaded yet), "loading" or "ready"
+//   (the whole index is searchable; set after any query typed meanwhile
+//   has been answered from the whole index);
+// - the results are ol.search-results, whose data-query is the box's value
+//   whose results it shows, set once they are in the page; each result is
+//   li.search-result holding a.search-link, whose href is the page's link,
+//   in rank order;
+// - the status line is #search-status.
 (function () {
   "use strict";
 
-  var MAX_TEXTS_PER_PAGE = 3;
-  var MAX_TEXT_LENGTH = 240;
+  var PAGE_SIZE = 10;
+  var SLICE_MS = 30;
   var script = document.currentScript;
+
+  function option(name) {
+    return script && script.hasAttribute(name) ? script.getAttribute(name) : null;
+  }
 
   function element(tag, className, text) {
     var node = document.createElement(tag);
@@ -34,39 +66,115 @@
     return /^[A-Za-z][A-Za-z0-9+.\-]*:/.test(href) ? "./" + href : href;
   }
 
-  // The stretch of a long text around its first hit, with the hits moved
-  // to match.
-  function excerpt(entry) {
-    var text = entry.text, hits = entry.hits, start = 0, end = text.length, moved = [], i, a, b;
-    if (text.length > MAX_TEXT_LENGTH) {
-      start = Math.max(0, Math.min(hits[0][0] - 60, text.length - MAX_TEXT_LENGTH));
-      if (/[\udc00-\udfff]/.test(text.charAt(start))) start++;
-      end = Math.min(text.length, start + MAX_TEXT_LENGTH);
-      if (/[\ud800-\udbff]/.test(text.charAt(end - 1))) end--;
-    }
-    for (i = 0; i < hits.length; i++) {
-      a = Math.max(hits[i][0], start);
-      b = Math.min(hits[i][1], end);
-      if (a < b) moved.push([a - start, b - start]);
-    }
-    return { text: text.slice(start, end), hits: moved, before: start > 0, after: end < text.length };
+  function plural(count, one, many) {
+    return count + " " + (count === 1 ? one : many);
   }
 
-  function highlighted(entry) {
-    var part = excerpt(entry), item = element("li", "search-text"), at = 0, i;
-    if (part.before) item.appendChild(document.createTextNode("\u2026"));
-    for (i = 0; i < part.hits.length; i++) {
-      item.appendChild(document.createTextNode(part.text.slice(at, part.hits[i][0])));
-      item.appendChild(element("mark", "", part.text.slice(part.hits[i][0], part.hits[i][1])));
-      at = part.hits[i][1];
+  function megabytes(bytes) {
+    return (bytes / 1048576).toFixed(bytes < 10485760 ? 1 : 0) + " MB";
+  }
+
+  // A passage with its marked words, as text nodes and <mark>s.
+  function passage(snippet) {
+    var item = element("li", "search-text"), at = 0, i;
+    if (snippet.before) item.appendChild(document.createTextNode("\u2026"));
+    for (i = 0; i < snippet.hits.length; i++) {
+      item.appendChild(document.createTextNode(snippet.text.slice(at, snippet.hits[i][0])));
+      item.appendChild(element("mark", "", snippet.text.slice(snippet.hits[i][0], snippet.hits[i][1])));
+      at = snippet.hits[i][1];
     }
-    item.appendChild(document.createTextNode(part.text.slice(at)));
-    if (part.after) item.appendChild(document.createTextNode("\u2026"));
+    item.appendChild(document.createTextNode(snippet.text.slice(at)));
+    if (snippet.after) item.appendChild(document.createTextNode("\u2026"));
     return item;
   }
 
-  function plural(count, one, many) {
-    return count + " " + (count === 1 ? one : many);
+  function resultItem(result) {
+    var item = element("li", "search-result"), link = element("a", "search-link"), texts, i;
+    link.href = pageHref(result.link);
+    link.appendChild(element("span", "search-title", result.title || result.link.replace(/^.*\//, "")));
+    link.appendChild(element("span", "search-path", result.link));
+    item.appendChild(link);
+    if (result.snippets.length > 0) {
+      texts = element("ul", "search-texts");
+      for (i = 0; i < result.snippets.length; i++) texts.appendChild(passage(result.snippets[i]));
+      item.appendChild(texts);
+    }
+    return item;
+  }
+
+  // The index, searched in a worker: answers come back by message.
+  function workerEngine(worker, url, charset, events) {
+    var asked = 0;
+    worker.onmessage = function (event) {
+      var message = event.data;
+      if (message.type === "results") events.results(message);
+      else if (message.type === "progress") events.progress(message);
+      else if (message.type === "ready") events.ready(message.pages);
+      else if (message.type === "error") events.failed(message.message);
+    };
+    worker.onerror = function (event) {
+      event.preventDefault();
+      events.failed(event.message || "the search worker did not start");
+    };
+    worker.postMessage({ type: "load", url: url, charset: charset });
+    return {
+      ask: function (query, offset) {
+        worker.postMessage({ type: "query", id: ++asked, query: query, offset: offset, limit: PAGE_SIZE });
+      },
+    };
+  }
+
+  // Runs `work` as a task of its own soon, without the delay browsers add to
+  // chained timers.
+  var soon = (function () {
+    var queue = [], channel;
+    if (typeof MessageChannel !== "function") return function (work) { setTimeout(work, 0); };
+    channel = new MessageChannel();
+    channel.port1.onmessage = function () { queue.shift()(); };
+    return function (work) {
+      queue.push(work);
+      channel.port2.postMessage(0);
+    };
+  })();
+
+  // The index, built and searched on this page in slices.
+  function pageEngine(events) {
+    var index = null, pending = null;
+    function answer(request) {
+      events.results(index.search(request.query, request.offset, PAGE_SIZE));
+    }
+    function step() {
+      var done = index.build(performance.now() + SLICE_MS);
+      events.progress({ phase: "index", done: index.progress(), total: 1 });
+      if (pending) {
+        // Answered in a task of its own, so that no task runs long.
+        var request = pending;
+        if (done) pending = null;
+        soon(function () {
+          answer(request);
+          if (done) events.ready(index.pageCount());
+          else soon(step);
+        });
+        return;
+      }
+      if (done) events.ready(index.pageCount());
+      else soon(step);
+    }
+    return {
+      start: function () {
+        if (typeof ZanthorSearch !== "object" || typeof KeyString === "undefined" || typeof KeyLink === "undefined") {
+          events.failed("database.js holds no search index");
+          return;
+        }
+        index = ZanthorSearch.createIndex(KeyString, KeyLink);
+        soon(step);
+      },
+      ask: function (query, offset) {
+        var request = { query: query, offset: offset };
+        if (index && index.finished) answer(request);
+        else pending = request;
+      },
+    };
   }
 
   function build(container) {
@@ -75,9 +183,15 @@
       box = element("input", "search-box"),
       status = element("p", "search-status"),
       list = element("ol", "search-results"),
+      more = element("button", "search-more-button"),
+      engine = null,
+      waiting = false,
+      shown = { query: null, count: 0, total: 0 },
       pageCount = 0,
-      seen = {},
-      i;
+      progressText = "",
+      databaseUrl = new URL(option("data-database") || "database.js", document.baseURI).href,
+      charset = option("data-charset"),
+      scheduled = false;
 
     form.setAttribute("role", "search");
     box.type = "search";
@@ -87,63 +201,155 @@
     box.placeholder = "Type a word or two";
     label.htmlFor = box.id;
     status.id = "search-status";
+    status.className = "search-status";
     status.setAttribute("role", "status");
     status.setAttribute("aria-live", "polite");
     list.setAttribute("aria-label", "Search results");
+    more.type = "button";
+    more.hidden = true;
     form.appendChild(label);
     form.appendChild(box);
     container.appendChild(form);
     container.appendChild(status);
     container.appendChild(list);
+    container.appendChild(more);
+    container.setAttribute("data-state", "idle");
 
-    if (typeof SearchDatabase !== "function" || typeof KeyLink === "undefined") {
-      status.className += " search-problem";
-      status.appendChild(document.createTextNode(
-        "The search index database.js is missing or did not load, so this site cannot be searched yet."));
-      box.disabled = true;
-      return;
+    function setStatus(text, kind) {
+      status.className = "search-status" + (kind ? " search-" + kind : "");
+      status.textContent = text;
     }
 
-    for (i = 0; i < KeyLink.length; i++) {
-      if (typeof KeyLink[i] === "string" && !seen["=" + KeyLink[i]]) {
-        seen["=" + KeyLink[i]] = true;
-        pageCount++;
-      }
+    function state() {
+      return container.getAttribute("data-state");
     }
 
-    function links() {
-      return list.getElementsByTagName("a");
+    function idleStatus() {
+      if (state() === "ready") setStatus("Search " + plural(pageCount, "page", "pages") + " of this site.");
+      else if (state() === "loading") setStatus(progressText || "Loading the search index\u2026", "loading");
+      else setStatus("Type to search this site.");
     }
 
-    function show(query) {
-      var results = SearchDatabase(query), r, j, item, link, texts, result, more;
+    function clear() {
       while (list.firstChild) list.removeChild(list.firstChild);
-      status.className = "search-status";
-      if (!/\S/.test(query)) {
-        status.textContent = "Search " + plural(pageCount, "page", "pages") + " of this site.";
-        return;
-      }
-      if (results.length === 0) {
-        status.className += " search-none";
-        status.textContent = "No results for \u201c" + query.replace(/^\s+|\s+$/g, "") + "\u201d.";
-        return;
-      }
-      status.textContent = plural(results.length, "page", "pages") + " found.";
-      for (r = 0; r < results.length; r++) {
-        result = results[r];
-        item = element("li", "search-result");
-        link = element("a", "search-link", result.link);
-        link.href = pageHref(result.link);
-        item.appendChild(link);
-        texts = element("ul", "search-texts");
-        for (j = 0; j < result.entries.length && j < MAX_TEXTS_PER_PAGE; j++) {
-          texts.appendChild(highlighted(result.entries[j]));
+      more.hidden = true;
+      list.removeAttribute("data-query");
+    }
+
+    var events = {
+      progress: function (message) {
+        if (message.phase === "download") {
+          progressText = "Loading the search index: " + megabytes(message.done) +
+            (message.total ? " of " + megabytes(message.total) : "") + "\u2026";
+        } else {
+          progressText = "Reading the search index: " + Math.floor(message.done * 100) + "%\u2026";
         }
-        more = result.entries.length - MAX_TEXTS_PER_PAGE;
-        if (more > 0) texts.appendChild(element("li", "search-more", "and " + plural(more, "more match", "more matches") + " on this page"));
-        item.appendChild(texts);
-        list.appendChild(item);
+        if (!/\S/.test(box.value) || !list.firstChild) idleStatus();
+      },
+      ready: function (pages) {
+        pageCount = pages;
+        container.setAttribute("data-state", "ready");
+        if (!/\S/.test(box.value)) idleStatus();
+      },
+      failed: function (message) {
+        if (engine && engine.fallback) {
+          engine = null;
+          startOnPage();
+          return;
+        }
+        container.setAttribute("data-state", "idle");
+        setStatus("The search index database.js is missing or did not load, so this site cannot be searched yet. (" + message + ")", "problem");
+        box.disabled = true;
+      },
+      results: function (found) {
+        if (found.query !== box.value) return; // typed on since
+        render(found);
+      },
+    };
+
+    function render(found) {
+      var i, note = "", items = document.createDocumentFragment();
+      if (found.corrections.length > 0) {
+        note = " Nothing has " + found.corrections.map(function (pair) {
+          return "\u201c" + pair[0] + "\u201d, so \u201c" + pair[1] + "\u201d is shown";
+        }).join("; ") + ".";
       }
+      if (!found.complete) note += " Still reading the index (" + plural(found.pagesRead, "page", "pages") + " so far)\u2026";
+      if (found.total === 0) {
+        setStatus("No results for \u201c" + found.query.replace(/^\s+|\s+$/g, "") + "\u201d." + note, "none");
+      } else {
+        setStatus(plural(found.total, "page", "pages") + " found." + note, found.corrections.length ? "corrected" : "");
+      }
+      // Built apart and put in at once: one layout, not one per result.
+      for (i = 0; i < found.results.length; i++) items.appendChild(resultItem(found.results[i]));
+      if (found.offset === 0) list.replaceChildren(items);
+      else list.appendChild(items);
+      shown = { query: found.query, count: found.offset + found.results.length, total: found.total };
+      more.hidden = shown.count >= shown.total;
+      if (!more.hidden) more.textContent = "Show " + Math.min(PAGE_SIZE, shown.total - shown.count) + " more of " + (shown.total - shown.count);
+      list.setAttribute("data-query", found.query);
+    }
+
+    function startOnPage() {
+      var tag;
+      engine = pageEngine(events);
+      if (typeof KeyString !== "undefined" && typeof ZanthorSearch === "object") {
+        engine.start();
+        ask();
+        return;
+      }
+      tag = document.createElement("script");
+      tag.src = databaseUrl;
+      if (charset) tag.charset = charset;
+      tag.onload = function () {
+        engine.start();
+        ask();
+      };
+      tag.onerror = function () { events.failed(databaseUrl + " did not load"); };
+      document.head.appendChild(tag);
+    }
+
+    // Loads the index, the first time only.
+    function load() {
+      var worker;
+      if (state() !== "idle" || box.disabled) return;
+      container.setAttribute("data-state", "loading");
+      idleStatus();
+      if (typeof KeyString === "undefined" && typeof Worker === "function" && /^https?:$/.test(location.protocol)) {
+        try {
+          worker = new Worker(new URL("search-worker.js", script && script.src ? script.src : document.baseURI).href);
+          engine = workerEngine(worker, databaseUrl, charset, events);
+          engine.fallback = true;
+          ask();
+          return;
+        } catch (e) { /* no worker here: on the page, then */ }
+      }
+      startOnPage();
+    }
+
+    function ask() {
+      if (!engine) return;
+      if (!/\S/.test(box.value)) {
+        clear();
+        idleStatus();
+        return;
+      }
+      engine.ask(box.value, 0);
+    }
+
+    // Asked (and kept in the address) after the next paint, so that the
+    // letter typed shows at once.
+    function update() {
+      load();
+      if (scheduled) return;
+      scheduled = true;
+      requestAnimationFrame(function () {
+        setTimeout(function () {
+          scheduled = false;
+          remember(box.value);
+          ask();
+        }, 0);
+      });
     }
 
     // The query is kept in the address, so that Back from a result returns
@@ -154,9 +360,8 @@
       } catch (e) { /* the results still show */ }
     }
 
-    function update() {
-      show(box.value);
-      remember(box.value);
+    function links() {
+      return list.getElementsByTagName("a");
     }
 
     function focusLink(index) {
@@ -171,7 +376,11 @@
       return -1;
     }
 
+    box.addEventListener("focus", load);
     box.addEventListener("input", update);
+    more.addEventListener("click", function () {
+      if (engine && shown.query === box.value) engine.ask(box.value, shown.count);
+    });
     form.addEventListener("submit", function (event) {
       event.preventDefault();
       var all = links();
@@ -216,8 +425,9 @@
         box.value = decodeURIComponent(asked[1].replace(/\+/g, " "));
       } catch (e) { /* a malformed address: start empty */ }
     }
-    show(box.value);
-    box.focus();
+    idleStatus();
+    if (option("data-autofocus") !== null) box.focus();
+    if (/\S/.test(box.value)) load();
   }
 
   function start() {
@@ -231,6 +441,7 @@
         document.body.appendChild(container);
       }
     }
+    if (!/(^|\s)site-search(\s|$)/.test(container.className)) container.className += (container.className ? " " : "") + "site-search";
     build(container);
   }
 

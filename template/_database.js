@@ -1,27 +1,45 @@
-// database.js: the search index of this site and the function that searches
+// database.js: the search index of this site and the engine that searches
 // it, written by zanthor from its template _database.js. Rebuild it whenever
 // the pages change.
 //
 // KeyString[n] is a piece of text of a page, as the page has it: character
 // references such as &amp; are left in, and double quotation marks have been
 // turned into apostrophes. KeyLink[n] is the page it comes from, relative to
-// the folder the index was built in.
+// the folder the index was built in. The first text of a page is its title
+// on nearly every site.
 //
-// SearchDatabase(query) gives the entries that hold every word of the query,
-// one result per page, in the order of the index:
+// SearchDatabase(query) gives the pages that hold every word of the query,
+// anywhere on the page, best first:
 //
-//   [ { link: "site/index.htm",
+//   [ { link: "site/index.htm", title: "Quince Hill Orchard", score: 7.1,
 //       entries: [ { index: 3, text: "Fish & chips", hits: [[0, 4]] } ] } ]
 //
-// `text` is the entry with its character references decoded, as a reader
-// sees it on the page, and `hits` are the [start, end) ranges of `text` that
-// match a word of the query, sorted and without overlaps. Letters A to Z
-// match in either case; other characters match only themselves, except that
-// a double quotation mark and an apostrophe match each other (the index
-// cannot tell them apart).
+// `title` is the page's first text, or null when that text does not look
+// like a title (long, or repeated on many pages). `entries` are the texts of
+// the page that hold a word of the query, in the order of the index, each
+// once: `text` is the entry with its character references decoded, as a
+// reader sees it, and `hits` are the [start, end) ranges of `text` that
+// match, sorted and without overlaps. They are worked out when first read.
 //
-// Plain ES5 with no dependency: it runs in any browser, and under node with
-// require() or vm.
+// How a query is read: words are runs of letters and digits; case and
+// accents do not count ("eric" finds "Éric"); a word is never found inside
+// another word, except that the last word as typed also matches the start
+// of a longer one; "words in quotes" (either kind of quotation mark), and
+// words joined by punctuation such as f-string, must stand in that order
+// one after the other, also across tags; a word of five letters or more
+// that is found nowhere is tried with one letter wrong, and
+// SearchDatabase.lastCorrections() then says which. Pages are ranked by
+// how rare the words are and how often they occur (long pages weigh less),
+// more where they are in the title or stand close together in order; text
+// that repeats on a large share of pages (navigation, footers) counts for
+// nothing.
+//
+// ZanthorSearch.createIndex(KeyString, KeyLink) builds the same index in
+// slices, for pages that must not freeze while it is built (the search
+// page's search.js does so).
+//
+// Plain JavaScript (ES2018) with no dependency: it runs in any current
+// browser, in a Web Worker, and under node with require() or vm.
 
 var KeyString = [];
 var KeyLink = [];
@@ -32,7 +50,7 @@ $DataBase$
 // the entries out as it finds them.
 var RecordCount = $RecordCount$;
 
-var SearchDatabase = (function () {
+var ZanthorSearch = (function () {
   "use strict";
 
   // The references a page is likely to hold in running text: those of the
@@ -70,84 +88,903 @@ var SearchDatabase = (function () {
       return decodeReference(whole, body.charAt(body.length - 1) === ";" ? body.slice(0, -1) : body);
     });
   }
+  // ---- Words -------------------------------------------------------------
 
-  // The form in which texts and query words are compared. It maps one
-  // character to one character, so a position in it is the same position in
-  // the text a reader sees.
-  function comparable(text) {
-    return text.replace(/[A-Z]+/g, function (letters) { return letters.toLowerCase(); }).replace(/"/g, "'");
+  // Kinds of character: 0 not part of a word, 1 a word character that needs
+  // no folding, 2 an ASCII capital, 3 any other letter, digit or mark, 4 a
+  // letter of a script written without spaces (Han, kana), a word alone.
+  var asciiKind = new Uint8Array(128);
+  var otherKind = new Uint8Array(65536); // 0 until first asked
+  var wordCharacter = /[\p{L}\p{N}\p{M}]/u;
+  var combiningMarks = /[\u0300-\u036f]/g;
+  (function () {
+    var c;
+    for (c = 48; c <= 57; c++) asciiKind[c] = 1;
+    for (c = 97; c <= 122; c++) asciiKind[c] = 1;
+    for (c = 65; c <= 90; c++) asciiKind[c] = 2;
+  })();
+
+  function kindOf(code, character) {
+    var kind;
+    if (code < 128) return asciiKind[code];
+    if (code > 0xffff) return wordCharacter.test(character) ? 3 : 0;
+    kind = otherKind[code];
+    if (kind === 0) {
+      if ((code >= 0x3040 && code <= 0x30ff) || (code >= 0x3400 && code <= 0x4dbf) || (code >= 0x4e00 && code <= 0x9fff) ||
+          (code >= 0xf900 && code <= 0xfaff)) {
+        kind = 4;
+      } else {
+        kind = wordCharacter.test(character) ? 3 : 5;
+      }
+      otherKind[code] = kind;
+    }
+    return kind === 5 ? 0 : kind;
   }
 
-  function queryWords(query) {
-    var parts = comparable(String(query)).split(/\s+/), words = [], i, j;
-    for (i = 0; i < parts.length; i++) {
-      if (parts[i] === "") continue;
-      for (j = 0; j < words.length && words[j] !== parts[i]; j++) {}
-      if (j === words.length) words.push(parts[i]);
+  // The form in which words are compared: lower case, as Unicode folds it
+  // (so "STRASSE" and "straße" meet), without accents on Latin, Greek and
+  // Cyrillic letters.
+  var accented = /[\u00c0-\u02af\u0370-\u04ff\u1e00-\u1fff]/;
+  function fold(word) {
+    var folded = word.toUpperCase().toLowerCase();
+    if (!accented.test(folded)) return folded;
+    return folded.normalize("NFD").replace(combiningMarks, "").normalize("NFC");
+  }
+
+  // The kind of the character at text[i] that is not ASCII; its width in
+  // UTF-16 units is left in `width`.
+  var width = 1;
+  function otherKindAt(text, i) {
+    var code = text.charCodeAt(i);
+    width = 1;
+    if (code >= 0xd800 && code <= 0xdbff && i + 1 < text.length) {
+      code = text.codePointAt(i);
+      if (code > 0xffff) {
+        width = 2;
+        return kindOf(code, text.substr(i, 2));
+      }
     }
+    return kindOf(code, text.charAt(i));
+  }
+
+  // Calls found(start, end, folded) for each word of `text`, in order.
+  function eachWord(text, found) {
+    var n = text.length, i = 0, start, code, kind, needs, word;
+    while (i < n) {
+      code = text.charCodeAt(i);
+      if (code < 128) {
+        kind = asciiKind[code];
+        if (kind === 0) {
+          i++;
+          continue;
+        }
+        i++;
+      } else {
+        kind = otherKindAt(text, i);
+        if (kind === 0) {
+          i += width;
+          continue;
+        }
+        if (kind === 4) {
+          found(i, i + width, fold(text.substr(i, width)));
+          i += width;
+          continue;
+        }
+        i += width;
+      }
+      start = i - (code < 128 ? 1 : width);
+      needs = kind;
+      while (i < n) {
+        code = text.charCodeAt(i);
+        if (code < 128) {
+          kind = asciiKind[code];
+          if (kind === 0) break;
+          if (kind > needs) needs = kind;
+          i++;
+        } else {
+          kind = otherKindAt(text, i);
+          if (kind === 0 || kind === 4) break;
+          needs = 3;
+          i += width;
+        }
+      }
+      word = text.slice(start, i);
+      found(start, i, needs === 1 ? word : needs === 2 ? word.toLowerCase() : fold(word));
+    }
+  }
+
+  function wordsOf(text) {
+    var words = [];
+    eachWord(text, function (start, end, word) { words.push(word); });
     return words;
   }
 
-  // Decoded and comparable forms of the entries, made the first time each is
-  // searched (and again should the entry change).
-  var sources = [], decoded = [], keys = [];
+  // ---- The query ----------------------------------------------------------
 
-  function entryKey(index) {
-    if (sources[index] !== KeyString[index]) {
-      sources[index] = KeyString[index];
-      decoded[index] = decodeText(KeyString[index]);
-      keys[index] = comparable(decoded[index]);
+  // A query is a list of parts that must all be on the page: a single word,
+  // or a run of words that must stand in order (quoted, or joined by
+  // punctuation). `prefix` marks the part whose last word was still being
+  // typed.
+  var openingQuotes = "\"'\u2018\u201c\u201e\u00ab\u201a", closingQuotes = "\"'\u2019\u201d\u00bb";
+
+  function parseQuery(query) {
+    var text = String(query), parts = [], i = 0, n = text.length, j, chunk, words, quoted, last;
+    while (i < n) {
+      if (/\s/.test(text.charAt(i))) {
+        i++;
+        continue;
+      }
+      quoted = openingQuotes.indexOf(text.charAt(i)) >= 0;
+      if (quoted) {
+        // A quotation runs to the next closing mark that ends a word, or to
+        // the end of what was typed.
+        for (j = i + 1; j < n; j++) {
+          if (closingQuotes.indexOf(text.charAt(j)) >= 0 && (j + 1 === n || !kindOf(text.charCodeAt(j + 1), text.charAt(j + 1)))) break;
+        }
+        chunk = text.slice(i + 1, j);
+        i = j + 1;
+        last = j >= n ? "open" : "closed";
+      } else {
+        for (j = i; j < n && !/\s/.test(text.charAt(j)); j++) {}
+        chunk = text.slice(i, j);
+        i = j;
+        last = j >= n ? "open" : "closed";
+      }
+      words = wordsOf(chunk);
+      if (words.length > 0) parts.push({ words: words, phrase: words.length > 1, prefix: last === "open" && !/[^\p{L}\p{N}\p{M}]$/u.test(chunk) });
     }
-    return keys[index];
+    return parts;
   }
 
-  // The ranges of `key` that match the words, or null when a word is missing.
-  function matchRanges(key, words) {
-    var ranges = [], merged = [], i, at, last;
-    for (i = 0; i < words.length; i++) {
-      at = key.indexOf(words[i]);
-      if (at < 0) return null;
-      for (; at >= 0; at = key.indexOf(words[i], at + 1)) ranges.push([at, at + words[i].length]);
+  // ---- The index ------------------------------------------------------------
+
+  var BOILERPLATE_SHARE = 1 / 2; // of the pages, at least
+  var BOILERPLATE_MIN_PAGES = 3;
+  var TITLE_MAX_LENGTH = 200;
+  var K1 = 1.2, B = 0.75;
+  // A word in the title adds this much, times its rarity; a word that is a
+  // text of its own (a heading, a defined term, a name in code: set apart by
+  // the page's markup) adds up to EMPHASIS_WEIGHT the more often it is so.
+  var TITLE_WEIGHT = 1.5, EMPHASIS_WEIGHT = 1;
+  var PREFIX_WEIGHT = 0.5, TYPO_WEIGHT = 0.7;
+  var MAX_VARIANTS = 50;
+  var PROXIMITY_POOL = 200;
+  var PAGE_COUNTS_FROM = 2048; // positions
+
+  function growInt32(array, size) {
+    var bigger;
+    if (size <= array.length) return array;
+    bigger = new Int32Array(Math.max(size, array.length * 2));
+    bigger.set(array);
+    return bigger;
+  }
+
+  function now() {
+    return typeof performance === "object" && performance && performance.now ? performance.now() : Date.now();
+  }
+
+  // The index of the texts `strings` of the pages `links` (both arrays as
+  // database.js fills them). Built by build(), a slice at a time; searchable
+  // at any moment over what has been built so far.
+  function Index(strings, links, options) {
+    this.pageCountsFrom = (options && options.pageCountsFrom) || PAGE_COUNTS_FROM;
+    this.strings = strings;
+    this.links = links;
+    this.count = Math.min(strings.length, links.length);
+    this.next = 0; // the next entry to read
+    this.finished = false;
+    this.finishAt = 0;
+    this.compactAt = 0;
+    this.pageCounts = []; // per word with many positions: see countPages
+    // Words: their numbers, and where each occurs (token numbers, rising).
+    this.termIds = new Map();
+    this.terms = [];
+    this.postings = [];
+    // Tokens: the entry each belongs to.
+    this.tokenCount = 0;
+    this.tokenEntry = new Int32Array(1 << 16);
+    // Entries: their page, first token, end token, text group.
+    this.entryPage = new Int32Array(this.count).fill(-1);
+    this.entryStart = new Int32Array(this.count);
+    this.entryEnd = new Int32Array(this.count);
+    this.entryText = new Int32Array(this.count);
+    this.boilerplate = new Uint8Array(this.count);
+    // Pages: their link, first entry, length in tokens.
+    this.pageIds = new Map();
+    this.pageLinks = [];
+    this.pageFirst = [];
+    this.pageTitled = []; // whether the first text is short enough to be a title
+    this.pageTokenStart = []; // the page's tokens lie in [start, end) when
+    this.pageTokenEnd = []; // they are all of that range (its entries
+    this.pageTokenAll = []; // follow one another), which lookups use
+    this.pageTokens = [];
+    this.pageLast = []; // the last entry read of the page, for neighbours
+    this.entryBefore = new Int32Array(this.count).fill(-1);
+    this.entryAfter = new Int32Array(this.count).fill(-1);
+    // Texts seen on more than one page, counted once per page.
+    this.textIds = new Map();
+    this.textPages = new Int32Array(1 << 12);
+    this.textLastPage = new Int32Array(1 << 12);
+    this.totalTokens = 0;
+  }
+
+  Index.prototype.progress = function () {
+    return this.count === 0 ? 1 : (this.next + this.finishAt) / (this.count * 2);
+  };
+
+  Index.prototype.pageCount = function () {
+    return this.pageLinks.length;
+  };
+
+  // Reads entries until `deadline` (a now() time) passes; true once the
+  // whole index is built.
+  Index.prototype.build = function (deadline) {
+    var self = this, strings = this.strings, links = this.links, entry = 0, steps = 0, lastLink = null, lastPage = -1;
+    function addWord(start, end, word) {
+      var id = self.termIds.get(word);
+      if (id === undefined) {
+        id = self.terms.length;
+        self.termIds.set(word, id);
+        self.terms.push(word);
+        self.postings.push([]);
+      }
+      self.postings[id].push(self.tokenCount);
+      if (self.tokenCount >= self.tokenEntry.length) self.tokenEntry = growInt32(self.tokenEntry, self.tokenCount + 1);
+      self.tokenEntry[self.tokenCount++] = entry;
     }
-    ranges.sort(function (a, b) { return a[0] - b[0] || a[1] - b[1]; });
-    for (i = 0; i < ranges.length; i++) {
-      last = merged[merged.length - 1];
-      if (last && ranges[i][0] <= last[1]) {
-        if (ranges[i][1] > last[1]) last[1] = ranges[i][1];
-      } else {
-        merged.push([ranges[i][0], ranges[i][1]]);
+    while (this.next < this.count) {
+      entry = this.next++;
+      var raw = strings[entry], link = links[entry], page, text, textId, last;
+      if (typeof raw !== "string" || typeof link !== "string") continue;
+      // Entries of a page mostly follow one another: no lookup for those.
+      page = link === lastLink ? lastPage : this.pageIds.get(link);
+      if (page === undefined) {
+        page = this.pageLinks.length;
+        this.pageIds.set(link, page);
+        this.pageLinks.push(link);
+        this.pageFirst.push(entry);
+        this.pageTitled.push(raw.length <= TITLE_MAX_LENGTH);
+        this.pageTokenStart.push(this.tokenCount);
+        this.pageTokenEnd.push(this.tokenCount);
+        this.pageTokenAll.push(0);
+        this.pageTokens.push(0);
+        this.pageLast.push(-1);
+      }
+      lastLink = link;
+      lastPage = page;
+      last = this.pageLast[page];
+      if (last >= 0) {
+        this.entryAfter[last] = entry;
+        this.entryBefore[entry] = last;
+      }
+      this.pageLast[page] = entry;
+      this.entryPage[entry] = page;
+      this.entryStart[entry] = this.tokenCount;
+      text = raw.indexOf("&") >= 0 ? decodeText(raw) : raw;
+      eachWord(text, addWord);
+      this.entryEnd[entry] = this.tokenCount;
+      this.pageTokens[page] += this.tokenCount - this.entryStart[entry];
+      this.pageTokenAll[page] += this.tokenCount - this.entryStart[entry];
+      this.pageTokenEnd[page] = this.tokenCount;
+      textId = this.textIds.get(raw);
+      if (textId === undefined) {
+        textId = this.textIds.size;
+        this.textIds.set(raw, textId);
+        if (textId >= this.textPages.length) {
+          this.textPages = growInt32(this.textPages, textId + 1);
+          this.textLastPage = growInt32(this.textLastPage, textId + 1);
+        }
+        this.textLastPage[textId] = -1;
+      }
+      if (this.textLastPage[textId] !== page) {
+        this.textLastPage[textId] = page;
+        this.textPages[textId]++;
+      }
+      this.entryText[entry] = textId;
+      if (++steps % 32 === 0 && now() > deadline) return false;
+    }
+    return this.finish(deadline);
+  };
+
+  // Marks the text repeated on half the pages or more, once all are read:
+  // such a text counts when it is long enough to be more than a stray word,
+  // or stands beside another such text with words (a menu, a footer), so
+  // that a word that many pages show alone in their running text (a name in
+  // code) still counts.
+  Index.prototype.finish = function (deadline) {
+    var pages = this.pageLinks.length, least = Math.max(BOILERPLATE_MIN_PAGES, Math.ceil(pages * BOILERPLATE_SHARE)), e, steps = 0;
+    var self = this;
+    function repeated(entry) {
+      return entry >= 0 && self.textPages[self.entryText[entry]] >= least;
+    }
+    // A neighbour counts if it has words: stray punctuation repeats anywhere.
+    function repeatedWords(entry) {
+      return repeated(entry) && self.entryEnd[entry] > self.entryStart[entry];
+    }
+    for (; this.finishAt < this.count; this.finishAt++) {
+      e = this.finishAt;
+      if (this.entryPage[e] >= 0 && pages >= BOILERPLATE_MIN_PAGES && repeated(e) &&
+          (this.entryEnd[e] - this.entryStart[e] >= 3 || repeatedWords(this.entryBefore[e]) || repeatedWords(this.entryAfter[e]))) {
+        this.boilerplate[e] = 1;
+        this.pageTokens[this.entryPage[e]] -= this.entryEnd[e] - this.entryStart[e];
+      }
+      if (++steps % 4096 === 0 && now() > deadline) {
+        this.finishAt++;
+        return false;
       }
     }
-    return merged;
+    // The lists of positions, compact now that they are complete.
+    // Words with many positions also get their counts per page, so that
+    // ranking goes through pages rather than positions.
+    for (; this.compactAt < this.postings.length; this.compactAt++) {
+      this.postings[this.compactAt] = Int32Array.from(this.postings[this.compactAt]);
+      if (this.postings[this.compactAt].length >= this.pageCountsFrom) this.pageCounts[this.compactAt] = this.countPages(this.postings[this.compactAt]);
+      if (++steps % 1024 === 0 && now() > deadline) {
+        this.compactAt++;
+        return false;
+      }
+    }
+    this.tokenEntry = this.tokenEntry.slice(0, this.tokenCount);
+    this.totalTokens = 0;
+    for (e = 0; e < pages; e++) this.totalTokens += this.pageTokens[e];
+    this.finished = true;
+    // Only needed while reading.
+    this.textIds = null;
+    this.textPages = null;
+    this.textLastPage = null;
+    this.entryText = null;
+    return true;
+  };
+
+  // The pages a word is on, with its counts there: { pages, counts,
+  // titles, alone } where counts leave out repeated text, titles counts it
+  // in the title and alone as a text of its own (see rank).
+  Index.prototype.countPages = function (positions) {
+    var pages = [], counts = [], titles = [], alone = [], k, e, page, last = -1, at = -1, slot = this.countSlot;
+    if (!slot || slot.length < this.pageLinks.length) slot = this.countSlot = new Int32Array(this.pageLinks.length).fill(-1);
+    for (k = 0; k < positions.length; k++) {
+      e = this.tokenEntry[positions[k]];
+      page = this.entryPage[e];
+      if (page !== last) {
+        at = slot[page];
+        if (at < 0) {
+          at = slot[page] = pages.length;
+          pages.push(page);
+          counts.push(0);
+          titles.push(0);
+          alone.push(0);
+        }
+        last = page;
+      }
+      if (this.boilerplate[e]) continue;
+      if (this.pageFirst[page] === e && this.pageTitled[page]) titles[at]++;
+      else {
+        counts[at]++;
+        if (this.entryEnd[e] - this.entryStart[e] <= 2) alone[at]++;
+      }
+    }
+    for (k = 0; k < pages.length; k++) slot[pages[k]] = -1;
+    return { pages: Int32Array.from(pages), counts: Int32Array.from(counts), titles: Int32Array.from(titles), alone: Int32Array.from(alone) };
+  };
+
+  Index.prototype.buildAll = function () {
+    while (!this.build(Infinity)) {}
+    return this;
+  };
+
+  // Whether the entry is the title of its page: the page's first text,
+  // unless that is long or repeated on many pages.
+  Index.prototype.isTitle = function (entry) {
+    var page = this.entryPage[entry];
+    return page >= 0 && this.pageFirst[page] === entry && this.pageTitled[page] && !this.boilerplate[entry];
+  };
+
+  // The page's title, or null.
+  Index.prototype.titleOf = function (page) {
+    var first = this.pageFirst[page], text;
+    if (!this.isTitle(first)) return null;
+    text = decodeText(this.strings[first]).replace(/^\s+|\s+$/g, "");
+    return text !== "" && text.length <= TITLE_MAX_LENGTH ? text : null;
+  };
+
+  // ---- Searching --------------------------------------------------------------
+
+  function oneEditApart(a, b) {
+    var la = a.length, lb = b.length, i = 0, j, k;
+    if (Math.abs(la - lb) > 1) return false;
+    while (i < la && i < lb && a.charCodeAt(i) === b.charCodeAt(i)) i++;
+    if (la === lb) {
+      if (i === la) return false;
+      // One changed, or two neighbours swapped.
+      if (a.slice(i + 1) === b.slice(i + 1)) return true;
+      return i + 1 < la && a.charCodeAt(i) === b.charCodeAt(i + 1) && a.charCodeAt(i + 1) === b.charCodeAt(i) &&
+        a.slice(i + 2) === b.slice(i + 2);
+    }
+    j = la > lb ? i + 1 : i;
+    k = la > lb ? i : i + 1;
+    return a.slice(j) === b.slice(k);
   }
+
+  // What a query word stands for in the index, as choices of which a page
+  // must hold one: the word itself (weight 1); when it is being typed, the
+  // longer words it begins, taken together as one (so that their rarity is
+  // that of the start typed, and a whole word ranks above them); for a long
+  // word found nowhere, the words one letter away. Each choice is
+  // { lists: [postings...], weight, terms: [words], typo }.
+  Index.prototype.choicesFor = function (word, prefix) {
+    var choices = [], id = this.termIds.get(word), t, term, found = [], postings = this.postings, self = this;
+    if (id !== undefined) choices.push({ lists: [postings[id]], ids: [id], weight: 1, terms: [word], typo: false });
+    if (prefix) {
+      for (t = 0; t < this.terms.length; t++) {
+        term = this.terms[t];
+        if (term.length > word.length && term.charCodeAt(0) === word.charCodeAt(0) && term.lastIndexOf(word, 0) === 0) found.push(t);
+      }
+      if (found.length > MAX_VARIANTS) {
+        found.sort(function (x, y) { return postings[y].length - postings[x].length; });
+        found.length = MAX_VARIANTS;
+      }
+      if (found.length > 0) {
+        choices.push({
+          lists: found.map(function (x) { return postings[x]; }),
+          ids: found,
+          weight: PREFIX_WEIGHT,
+          terms: found.map(function (x) { return self.terms[x]; }),
+          typo: false,
+          prefix: true,
+        });
+      }
+    }
+    if (choices.length === 0 && word.length >= 5) {
+      for (t = 0; t < this.terms.length; t++) {
+        if (oneEditApart(word, this.terms[t])) found.push(t);
+      }
+      found.sort(function (x, y) { return postings[y].length - postings[x].length; });
+      for (t = 0; t < found.length && t < 3; t++) {
+        choices.push({ lists: [postings[found[t]]], ids: [found[t]], weight: TYPO_WEIGHT, terms: [this.terms[found[t]]], typo: true });
+      }
+    }
+    return choices;
+  };
+
+  // Token numbers where the words of a phrase stand one after the other (the
+  // positions of its first word). Each word is given as lists of positions.
+  function phraseStarts(words) {
+    var sets = [], starts = [], i, k, l, p, ok, first = words[0];
+    for (k = 1; k < words.length; k++) {
+      var set = new Set();
+      for (l = 0; l < words[k].length; l++) for (i = 0; i < words[k][l].length; i++) set.add(words[k][l][i]);
+      sets.push(set);
+    }
+    for (l = 0; l < first.length; l++) {
+      for (i = 0; i < first[l].length; i++) {
+        p = first[l][i];
+        ok = true;
+        for (k = 1; k < words.length && ok; k++) ok = sets[k - 1].has(p + k);
+        if (ok) starts.push(p);
+      }
+    }
+    return starts.sort(function (x, y) { return x - y; });
+  }
+
+  // Reads a query into parts, each with its choices (see choicesFor), and
+  // notes the words corrected and the words to mark.
+  Index.prototype.plan = function (query) {
+    var parts = parseQuery(query), plan = { parts: [], corrections: [], whole: new Set(), prefixes: [], empty: parts.length === 0 };
+    var i, w, c, part, choices, item, words, weight, missing, last;
+    for (i = 0; i < parts.length; i++) {
+      part = parts[i];
+      item = { words: part.words, choices: [] };
+      words = [];
+      weight = 1;
+      missing = false;
+      for (w = 0; w < part.words.length; w++) {
+        last = part.prefix && w === part.words.length - 1;
+        choices = this.choicesFor(part.words[w], last);
+        if (choices.length === 0) missing = true;
+        else if (choices[0].typo) plan.corrections.push([part.words[w], choices[0].terms[0]]);
+        if (last) plan.prefixes.push(part.words[w]);
+        // Words found whole are marked whole; for the start of a word, only
+        // what was typed is marked.
+        for (c = 0; c < choices.length; c++) {
+          if (!choices[c].prefix) choices[c].terms.forEach(function (term) { plan.whole.add(term); });
+        }
+        if (part.words.length === 1) {
+          item.choices = choices;
+        } else {
+          if (choices.length > 0 && choices[0].weight < weight) weight = choices[0].weight;
+          words.push(choices.reduce(function (all, choice) { return all.concat(choice.lists); }, []));
+        }
+      }
+      if (part.words.length > 1 && !missing) item.choices = [{ lists: [phraseStarts(words)], ids: [-1], weight: weight, terms: [], typo: false }];
+      plan.parts.push(item);
+    }
+    return plan;
+  };
+
+  // Ranks the pages for a query. Gives { total, pages: [page numbers best
+  // first], scores, plan }.
+  Index.prototype.rank = function (query) {
+    var plan = this.plan(query), pages = this.pageLinks.length, parts = plan.parts, result = { total: 0, pages: [], scores: null, plan: plan };
+    if (plan.empty || pages === 0) return result;
+    var scores = new Float64Array(pages), present = new Int32Array(pages), best = new Float64Array(pages), seen = new Uint8Array(pages);
+    var tf = new Float64Array(pages), titleHits = new Int32Array(pages), alone = new Int32Array(pages), stamp = new Uint8Array(pages);
+    var average = Math.max(1, (this.finished ? this.totalTokens : this.tokenCount) / pages);
+    var partIdf = [], i, c, l, k, page, positions, touched, df, idf, score, choice, t, maxIdf, counted;
+    for (i = 0; i < parts.length; i++) {
+      best.fill(0);
+      seen.fill(0);
+      maxIdf = 0;
+      for (c = 0; c < parts[i].choices.length; c++) {
+        choice = parts[i].choices[c];
+        touched = [];
+        for (l = 0; l < choice.lists.length; l++) {
+          positions = choice.lists[l];
+          counted = (this.finished && choice.ids[l] >= 0 && this.pageCounts[choice.ids[l]]) || this.countPages(positions);
+          for (k = 0; k < counted.pages.length; k++) {
+            page = counted.pages[k];
+            if (stamp[page] === 0) {
+              stamp[page] = 1;
+              tf[page] = 0;
+              titleHits[page] = 0;
+              alone[page] = 0;
+              touched.push(page);
+            }
+            tf[page] += counted.counts[k];
+            titleHits[page] += counted.titles[k];
+            alone[page] += counted.alone[k];
+          }
+        }
+        df = touched.length;
+        idf = Math.log(1 + (pages - df + 0.5) / (df + 0.5));
+        if (idf > maxIdf) maxIdf = idf;
+        for (k = 0; k < touched.length; k++) {
+          page = touched[k];
+          stamp[page] = 0;
+          seen[page] = 1;
+          t = tf[page];
+          score = idf * (t * (K1 + 1)) / (t + K1 * (1 - B + B * this.pageTokens[page] / average));
+          if (titleHits[page] > 0) score += idf * TITLE_WEIGHT;
+          if (alone[page] > 0) score += idf * EMPHASIS_WEIGHT * alone[page] / (alone[page] + 1);
+          score *= choice.weight;
+          if (score > best[page]) best[page] = score;
+        }
+      }
+      partIdf.push(maxIdf);
+      for (page = 0; page < pages; page++) {
+        if (seen[page]) {
+          present[page]++;
+          scores[page] += best[page];
+        }
+      }
+    }
+    var candidates = [];
+    for (page = 0; page < pages; page++) if (present[page] === parts.length) candidates.push(page);
+    candidates.sort(function (x, y) { return scores[y] - scores[x] || x - y; });
+    // Words close together, in the query's order, on the best pages.
+    if (parts.length > 1 && candidates.length > 0) {
+      var pool = candidates.slice(0, PROXIMITY_POOL), where = this.positionsOn(plan, pool), gap;
+      for (k = 0; k < pool.length; k++) {
+        page = pool[k];
+        for (i = 0; i + 1 < parts.length; i++) {
+          gap = closestGap(where[k][i], where[k][i + 1], parts[i].words.length);
+          if (gap < Infinity) scores[page] += Math.min(partIdf[i], partIdf[i + 1]) * 2 / gap;
+        }
+      }
+      candidates.sort(function (x, y) { return scores[y] - scores[x] || x - y; });
+    }
+    result.total = candidates.length;
+    result.pages = candidates;
+    result.scores = scores;
+    return result;
+  };
+
+  // The smallest distance from a position in `a` to one in `b`, 1 when b
+  // follows a at once (after `span` words of a); out of order counts double.
+  function closestGap(a, b, span) {
+    var i = 0, j = 0, gap = Infinity, d;
+    while (i < a.length && j < b.length) {
+      d = b[j] - a[i];
+      if (d >= span) gap = Math.min(gap, d - span + 1);
+      else gap = Math.min(gap, 2 * (a[i] - b[j] + 2));
+      if (a[i] < b[j]) i++;
+      else j++;
+    }
+    return gap;
+  }
+
+  // The first index of the sorted `list` whose value is at least `value`.
+  function lowerBound(list, value) {
+    var low = 0, high = list.length, middle;
+    while (low < high) {
+      middle = (low + high) >>> 1;
+      if (list[middle] < value) low = middle + 1;
+      else high = middle;
+    }
+    return low;
+  }
+
+  // For each page of `pool`, for each part of the plan, the sorted token
+  // positions of that part on that page; with `repeated`, also those in
+  // text repeated across pages. A page whose tokens are one range is looked
+  // up in each list; the others are found by going through the lists.
+  Index.prototype.positionsOn = function (plan, pool, repeated) {
+    var slot = null, where = [], k, i, c, l, positions, p, e, at, lists, page, to, list;
+    for (k = 0; k < pool.length; k++) {
+      where.push([]);
+      for (i = 0; i < plan.parts.length; i++) where[k].push([]);
+      page = pool[k];
+      if (this.pageTokenEnd[page] - this.pageTokenStart[page] !== this.pageTokenAll[page]) {
+        if (!slot) slot = new Int32Array(this.pageLinks.length).fill(-1);
+        slot[page] = k;
+      }
+    }
+    for (i = 0; i < plan.parts.length; i++) {
+      lists = 0;
+      for (c = 0; c < plan.parts[i].choices.length; c++) {
+        for (l = 0; l < plan.parts[i].choices[c].lists.length; l++) {
+          positions = plan.parts[i].choices[c].lists[l];
+          lists++;
+          for (k = 0; k < pool.length; k++) {
+            page = pool[k];
+            if (slot && slot[page] >= 0) continue;
+            list = where[k][i];
+            to = this.pageTokenEnd[page];
+            for (p = lowerBound(positions, this.pageTokenStart[page]); p < positions.length && positions[p] < to; p++) {
+              if (repeated || !this.boilerplate[this.tokenEntry[positions[p]]]) list.push(positions[p]);
+            }
+          }
+          if (!slot) continue;
+          for (p = 0; p < positions.length; p++) {
+            e = this.tokenEntry[positions[p]];
+            at = slot[this.entryPage[e]];
+            if (at >= 0 && (repeated || !this.boilerplate[e])) where[at][i].push(positions[p]);
+          }
+        }
+      }
+      if (lists > 1) for (k = 0; k < pool.length; k++) where[k][i].sort(function (x, y) { return x - y; });
+    }
+    return where;
+  };
+
+  // The ranges of `text` to mark for the plan's words: whole words, or the
+  // typed start of a word being typed. Sorted, without overlaps.
+  function marksIn(text, plan) {
+    var hits = [];
+    eachWord(text, function (start, end, word) {
+      var k, stop = -1;
+      if (plan.whole.has(word)) stop = end;
+      for (k = 0; k < plan.prefixes.length && stop < 0; k++) {
+        if (word.lastIndexOf(plan.prefixes[k], 0) === 0) stop = word.length === end - start ? start + plan.prefixes[k].length : end;
+      }
+      if (stop >= 0) hits.push([start, stop]);
+    });
+    return hits;
+  }
+
+  // Decoded text of an entry.
+  Index.prototype.textOf = function (entry) {
+    return decodeText(this.strings[entry]);
+  };
+
+  function startsTight(text) {
+    return /^[.,;:!?)\]}\u2019'%]/.test(text);
+  }
+
+  function endsTight(text) {
+    return /[(\[{\u2018]$/.test(text);
+  }
+
+  // Up to `most` passages of the page that show the query best: the texts
+  // holding the most distinct parts of the query, rarer ones first, each
+  // joined with its neighbours for context, at most `room` characters, the
+  // words marked. [{ text, hits, entry }]
+  Index.prototype.snippets = function (plan, page, positionsOfParts, most, room) {
+    var perEntry = new Map(), i, p, e, info, chosen = [], list = [], self = this;
+    for (i = 0; i < positionsOfParts.length; i++) {
+      for (p = 0; p < positionsOfParts[i].length; p++) {
+        e = this.tokenEntry[positionsOfParts[i][p]];
+        if (this.boilerplate[e] || this.isTitle(e)) continue;
+        info = perEntry.get(e);
+        if (!info) {
+          info = { entry: e, parts: 0, count: 0 };
+          perEntry.set(e, info);
+        }
+        info.parts |= 1 << Math.min(i, 30);
+        info.count++;
+      }
+    }
+    perEntry.forEach(function (value) {
+      var bits = value.parts, n = 0;
+      while (bits) {
+        n += bits & 1;
+        bits >>>= 1;
+      }
+      value.distinct = n;
+      list.push(value);
+    });
+    list.sort(function (a, b) { return b.distinct - a.distinct || b.count - a.count || a.entry - b.entry; });
+    // Each passage shows its neighbours too: a text already shown in one is
+    // not the heart of another.
+    var covered = new Set(), shown;
+    for (i = 0; i < list.length && chosen.length < most; i++) {
+      e = list[i].entry;
+      if (covered.has(e)) continue;
+      shown = self.passage(plan, e, room);
+      shown.entries.forEach(function (x) { covered.add(x); });
+      delete shown.entries;
+      chosen.push(shown);
+    }
+    return chosen;
+  };
+
+  // An entry with its neighbours on the page, cut to about `room`
+  // characters around its first mark.
+  Index.prototype.passage = function (plan, entry, room) {
+    var text = this.textOf(entry), before = this.entryBefore[entry], after = this.entryAfter[entry], hits, first, start, end, shown = [], joined, piece;
+    var offset = 0, spans = [{ entry: entry, from: 0, to: text.length }], s;
+    while (before >= 0 && text.length < room * 2 && !this.boilerplate[before] && !this.isTitle(before)) {
+      piece = this.textOf(before);
+      joined = endsTight(piece) || startsTight(text) ? "" : " ";
+      text = piece + joined + text;
+      offset += piece.length + joined.length;
+      for (s = 0; s < spans.length; s++) {
+        spans[s].from += piece.length + joined.length;
+        spans[s].to += piece.length + joined.length;
+      }
+      spans.push({ entry: before, from: 0, to: piece.length });
+      before = this.entryBefore[before];
+      if (offset > room) break;
+    }
+    while (after >= 0 && text.length - offset < room * 2 && !this.boilerplate[after]) {
+      piece = this.textOf(after);
+      text = text + (endsTight(text) || startsTight(piece) ? "" : " ");
+      spans.push({ entry: after, from: text.length, to: text.length + piece.length });
+      text += piece;
+      after = this.entryAfter[after];
+    }
+    hits = marksIn(text, plan);
+    first = offset;
+    for (var h = 0; h < hits.length; h++) {
+      if (hits[h][0] >= offset) {
+        first = hits[h][0];
+        break;
+      }
+    }
+    start = 0;
+    end = text.length;
+    if (text.length > room) {
+      start = Math.max(0, Math.min(first - Math.floor(room / 4), text.length - room));
+      // Begin and end at word boundaries where there is one near.
+      if (start > 0) {
+        var space = text.indexOf(" ", start);
+        if (space >= 0 && space - start < 20 && space < first) start = space + 1;
+      }
+      end = Math.min(text.length, start + room);
+      if (end < text.length) {
+        var back = text.lastIndexOf(" ", end);
+        if (back > start + room - 20) end = back;
+      }
+      if (/[\udc00-\udfff]/.test(text.charAt(start))) start++;
+      if (/[\ud800-\udbff]/.test(text.charAt(end - 1))) end--;
+    }
+    for (h = 0; h < hits.length; h++) {
+      var a = Math.max(hits[h][0], start), b = Math.min(hits[h][1], end);
+      if (a < b) shown.push([a - start, b - start]);
+    }
+    // The texts of which some part is shown.
+    var entries = [];
+    for (s = 0; s < spans.length; s++) if (spans[s].from < end && spans[s].to > start) entries.push(spans[s].entry);
+    return { text: text.slice(start, end), hits: shown, before: start > 0, after: end < text.length, entry: entry, entries: entries };
+  };
+
+  // The pages of a query from `offset`, at most `limit`, as plain data
+  // (fit to post from a worker): { query, total, offset, corrections,
+  // complete, results: [{ link, title, score, snippets }] }.
+  Index.prototype.search = function (query, offset, limit, options) {
+    var ranked = this.lastRanked && this.lastQuery === query && this.lastBuilt === this.next + this.finishAt ? this.lastRanked : this.rank(query);
+    var most = (options && options.snippets) || 3, room = (options && options.room) || 240, shown, where, results = [], k, page;
+    this.lastRanked = ranked;
+    this.lastQuery = query;
+    this.lastBuilt = this.next + this.finishAt;
+    offset = Math.max(0, offset || 0);
+    shown = ranked.pages.slice(offset, offset + (limit || 10));
+    where = this.positionsOn(ranked.plan, shown);
+    for (k = 0; k < shown.length; k++) {
+      page = shown[k];
+      results.push({
+        link: this.pageLinks[page],
+        title: this.titleOf(page),
+        score: ranked.scores[page],
+        snippets: this.snippets(ranked.plan, page, where[k], most, room),
+      });
+    }
+    return {
+      query: query,
+      total: ranked.total,
+      offset: offset,
+      corrections: ranked.plan.corrections,
+      complete: this.finished,
+      pagesRead: this.pageLinks.length,
+      results: results,
+    };
+  };
+
+  // The texts of a page that hold a word of the query, in index order,
+  // each text once, with its marks.
+  Index.prototype.entriesFor = function (plan, page) {
+    var where = this.positionsOn(plan, [page], true)[0], entries = new Set(), list = [], seen = new Set(), self = this, i, p;
+    for (i = 0; i < where.length; i++) for (p = 0; p < where[i].length; p++) entries.add(this.tokenEntry[where[i][p]]);
+    Array.from(entries).sort(function (x, y) { return x - y; }).forEach(function (entry) {
+      var text = self.textOf(entry);
+      if (seen.has(text)) return;
+      seen.add(text);
+      list.push({ index: entry, text: text, hits: marksIn(text, plan) });
+    });
+    return list;
+  };
+
+  // options.pageCountsFrom: from how many positions a word gets its counts
+  // per page (for tests; the default suits any site).
+  function createIndex(strings, links, options) {
+    return new Index(strings, links, options);
+  }
+
+  return {
+    createIndex: createIndex,
+    decodeText: decodeText,
+    eachWord: eachWord,
+    fold: fold,
+    parseQuery: parseQuery,
+    oneEditApart: oneEditApart,
+    marksIn: marksIn,
+  };
+})();
+
+// SearchDatabase(query): see the top of this file. The index is built on the
+// first call, and again when the entries have changed in number.
+var SearchDatabase = (function () {
+  "use strict";
+  var index = null, built = -1, corrections = [];
 
   function SearchDatabase(query) {
-    var words = queryWords(query), results = [], byLink = {}, i, hits, link, result, text, j;
-    if (words.length === 0) return results;
-    for (i = 0; i < KeyString.length; i++) {
-      if (typeof KeyString[i] !== "string" || typeof KeyLink[i] !== "string") continue;
-      hits = matchRanges(entryKey(i), words);
-      if (hits === null) continue;
-      link = KeyLink[i];
-      // Keyed with a prefix, so that a link such as "__proto__" is an
-      // ordinary key.
-      result = byLink["=" + link];
-      if (!result) {
-        result = byLink["=" + link] = { link: link, entries: [] };
-        results.push(result);
-      }
-      // The same text twice on a page (a repeated caption, a page indexed
-      // twice) is shown once.
-      text = decoded[i];
-      for (j = 0; j < result.entries.length && result.entries[j].text !== text; j++) {}
-      if (j === result.entries.length) result.entries.push({ index: i, text: text, hits: hits });
+    var ranked, results = [], k;
+    if (!index || built !== KeyString.length) {
+      index = ZanthorSearch.createIndex(KeyString, KeyLink).buildAll();
+      built = KeyString.length;
     }
+    ranked = index.rank(String(query));
+    corrections = ranked.plan.corrections;
+    for (k = 0; k < ranked.pages.length; k++) results.push(result(ranked, ranked.pages[k]));
     return results;
   }
+
+  function result(ranked, page) {
+    var entries = null, item = { link: index.pageLinks[page], title: index.titleOf(page), score: ranked.scores[page] }, current = index;
+    Object.defineProperty(item, "entries", {
+      enumerable: true,
+      get: function () {
+        if (entries === null) entries = current.entriesFor(ranked.plan, page);
+        return entries;
+      },
+    });
+    return item;
+  }
+
+  // The words of the last query that were found nowhere and were read with
+  // one letter changed: [[typed, used], ...].
+  SearchDatabase.lastCorrections = function () {
+    return corrections.slice();
+  };
 
   return SearchDatabase;
 })();
 
 if (typeof module === "object" && module !== null && typeof module.exports === "object") {
-  module.exports = { RecordCount: RecordCount, KeyString: KeyString, KeyLink: KeyLink, SearchDatabase: SearchDatabase };
+  module.exports = {
+    RecordCount: RecordCount,
+    KeyString: KeyString,
+    KeyLink: KeyLink,
+    SearchDatabase: SearchDatabase,
+    ZanthorSearch: ZanthorSearch,
+  };
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The Linux build with warnings as errors, its unit and end-to-end tests.
 set -euo pipefail
-cmake --preset dev
-cmake --build --preset dev
-ctest --preset dev
+cd "$(dirname "$0")/../.."
+
+scripts/install-deps.sh
+scripts/build-preset.sh dev
+ctest --preset dev -j2

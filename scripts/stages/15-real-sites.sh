@@ -3,15 +3,15 @@
 # that Debian's packages install. Each run must end normally, announce every
 # page, and write a database.js that node loads, with as many entries in
 # KeyString and KeyLink as the total line reports, and every link naming a
-# page that exists. Uses the build of stage 10 (build/dev).
+# page that exists. Runs the program of the dev build (build/dev), built
+# here if it is not up to date.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-program=$PWD/build/dev/zanthor
-[ -x "$program" ] || { echo "no program at $program: run stage 10 first" >&2; exit 1; }
-
 python_docs=/usr/share/doc/python3.11/html
-[ -f "$python_docs/index.html" ] || scripts/install-deps.sh python3.11-doc
+if [ -f "$python_docs/index.html" ]; then scripts/install-deps.sh; else scripts/install-deps.sh python3.11-doc; fi
+scripts/build-preset.sh dev zanthor
+program=$PWD/build/dev/zanthor
 [ -f "$python_docs/index.html" ] || {
   echo "python3.11-doc left no $python_docs/index.html (does dpkg exclude /usr/share/doc?)" >&2
   exit 1

@@ -14,8 +14,7 @@ scripts/install-deps.sh "${needs[@]}"
 
 # The end-to-end suite is a Linux program, built by the Linux build (up to
 # date after stage 10, when this costs nothing).
-cmake --preset dev >/dev/null
-cmake --build --preset dev -j2
+scripts/build-preset.sh dev zanthor zanthor_e2e_tests
 
 unset DISPLAY
 cmake --preset mingw -DZANTHOR_LINUX_BUILD_DIR="$PWD/build/dev"

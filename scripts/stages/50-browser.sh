@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The search page: the template's search function under node, on indexes
 # that the dev build writes, then the example site's search page in
-# headless chromium. Uses the dev build of stage 10; leaves the example
-# index in examples/database.js and a screenshot in build/browser/.
+# headless chromium. Runs the program of the dev build, built here if it is
+# not up to date (or ZANTHOR_PROGRAM); leaves the example index in
+# examples/database.js and a screenshot in build/browser/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -10,8 +11,10 @@ scripts/install-deps.sh chromium:chromium npm:npm
 
 export ZANTHOR_PROGRAM="${ZANTHOR_PROGRAM:-build/dev/zanthor}"
 export ZANTHOR_BROWSER_OUT="${ZANTHOR_BROWSER_OUT:-build/browser}"
-if [ ! -x "$ZANTHOR_PROGRAM" ]; then
-  echo "no $ZANTHOR_PROGRAM: build the dev preset first (stage 10)" >&2
+if [ "$ZANTHOR_PROGRAM" = build/dev/zanthor ]; then
+  scripts/build-preset.sh dev zanthor
+elif [ ! -x "$ZANTHOR_PROGRAM" ]; then
+  echo "no program at $ZANTHOR_PROGRAM" >&2
   exit 1
 fi
 

@@ -30,8 +30,11 @@ const types = {
 };
 
 // A static server for the files under `root`, on a free port of 127.0.0.1.
+// While `gate` is set, requests for database.js wait for it.
 function serve(root) {
-  const server = http.createServer((request, response) => {
+  const served = { gate: null };
+  const server = http.createServer(async (request, response) => {
+    if (served.gate && request.url.includes("database.js")) await served.gate;
     let file;
     try {
       const name = decodeURIComponent(new URL(request.url, "http://127.0.0.1").pathname);
@@ -48,7 +51,7 @@ function serve(root) {
     fs.createReadStream(file).pipe(response);
   });
   return new Promise((resolve) => {
-    server.listen(0, "127.0.0.1", () => resolve({ server, url: `http://127.0.0.1:${server.address().port}` }));
+    server.listen(0, "127.0.0.1", () => resolve(Object.assign(served, { server, url: `http://127.0.0.1:${server.address().port}` })));
   });
 }
 
@@ -83,8 +86,22 @@ function status(page) {
   return page.locator("#search-status").textContent();
 }
 
+// Each result as [path shown, href].
 function resultLinks(page) {
-  return page.$$eval(".search-link", (links) => links.map((a) => [a.textContent, a.getAttribute("href")]));
+  return page.$$eval(".search-link", (links) => links.map((a) => [a.querySelector(".search-path").textContent, a.getAttribute("href")]));
+}
+
+function headings(page) {
+  return page.$$eval(".search-link .search-title", (titles) => titles.map((t) => t.textContent));
+}
+
+// Waits until the results of `query` are on the page.
+function resultsOf(page, query) {
+  return page.waitForFunction((q) => document.querySelector("ol.search-results").dataset.query === q, query);
+}
+
+function ready(page) {
+  return page.waitForFunction(() => document.getElementById("site-search").dataset.state === "ready");
 }
 
 function marks(page) {
@@ -94,7 +111,7 @@ function marks(page) {
 function focused(page) {
   return page.evaluate(() => {
     const e = document.activeElement;
-    return e.id === "search-box" ? "box" : e.classList.contains("search-link") ? e.textContent : e.tagName;
+    return e.id === "search-box" ? "box" : e.classList.contains("search-link") ? e.querySelector(".search-path").textContent : e.tagName;
   });
 }
 
@@ -122,34 +139,40 @@ after(async () => {
 });
 
 describe("the example search page", () => {
-  test("answers as the user types, with links and the words marked", async () => {
+  test("answers as the user types, with titles, paths and the words marked", async () => {
     const page = await openPage();
     await page.goto(`${site.url}/search.html`);
-    assert.equal(await status(page), "Search 6 pages of this site.");
     assert.equal(await focused(page), "box");
+    await ready(page);
+    assert.equal(await status(page), "Search 6 pages of this site.");
 
     await page.keyboard.type("RUSS");
-    await page.waitForFunction(() => document.querySelectorAll(".search-link").length === 3);
+    await resultsOf(page, "RUSS");
     assert.equal(await status(page), "3 pages found.");
     assert.deepEqual(await resultLinks(page), [
-      ["site/index.htm", "site/index.htm"],
       ["site/orchard/apples.htm", "site/orchard/apples.htm"],
       ["site/orchard/pears.htm", "site/orchard/pears.htm"],
+      ["site/index.htm", "site/index.htm"],
     ]);
-    assert.deepEqual(await marks(page), ["Russ", "Russ", "Russ", "russ"]);
+    assert.deepEqual(await headings(page), ["Apples - Quince Hill Orchard", "Pears - Quince Hill Orchard", "Quince Hill Orchard"]);
+    // Only what was typed of a longer word is marked.
+    assert.deepEqual([...new Set(await marks(page))], ["Russ", "russ"]);
 
     await page.keyboard.type("et bramley");
-    await page.waitForFunction(() => /found|No results/.test(document.getElementById("search-status").textContent));
-    assert.equal(await status(page), "No results for \u201cRUSSet bramley\u201d.");
+    await resultsOf(page, "RUSSet bramley");
+    assert.equal(await status(page), "1 page found.");
+    assert.deepEqual(await resultLinks(page), [["site/orchard/apples.htm", "site/orchard/apples.htm"]]);
+
+    await page.keyboard.type(" zebra");
+    await resultsOf(page, "RUSSet bramley zebra");
+    assert.equal(await status(page), "No results for \u201cRUSSet bramley zebra\u201d.");
     assert.deepEqual(await resultLinks(page), []);
 
     // Back to one word: the results come back as the text shrinks.
-    for (let i = 0; i < " bramley".length; i++) await page.keyboard.press("Backspace");
-    await page.waitForFunction(() => document.querySelectorAll(".search-link").length === 3);
-    assert.deepEqual(await marks(page), ["Russet", "Russet", "Russet", "russet"]);
-    assert.equal(
-      await page.locator(".search-result").nth(1).locator(".search-text").first().textContent(),
-      "Egremont Russet");
+    for (let i = 0; i < " bramley zebra".length; i++) await page.keyboard.press("Backspace");
+    await resultsOf(page, "RUSSet");
+    assert.deepEqual([...new Set(await marks(page))], ["Russet", "russet"]);
+    assert.match(await page.locator(".search-result").first().locator(".search-text").first().textContent(), /Egremont Russet/);
     await closePage(page);
   });
 
@@ -157,9 +180,10 @@ describe("the example search page", () => {
     const page = await openPage();
     await page.goto(`${site.url}/search.html`);
     await page.keyboard.type("zebra");
-    await page.waitForFunction(() => /No results/.test(document.getElementById("search-status").textContent));
+    await resultsOf(page, "zebra");
     assert.equal(await status(page), "No results for \u201czebra\u201d.");
     assert.equal(await page.locator(".search-result").count(), 0);
+    await ready(page);
     await page.keyboard.press("Escape");
     assert.equal(await page.inputValue("#search-box"), "");
     assert.equal(await status(page), "Search 6 pages of this site.");
@@ -168,19 +192,18 @@ describe("the example search page", () => {
 
   const awkward = [
     // query, the page found, what is marked
-    ['"Old Quince"', "site/index.htm", ["'Old", "Quince'"]],
-    ["C:\\Sites\\QuinceHill", "site/about/this-site.htm", ["C:\\Sites\\QuinceHill"]],
-    ["\\", "site/about/this-site.htm", ["\\", "\\"]],
-    ["<em>", "site/about/this-site.htm", ["<em>"]],
-    ["café", "site/visit.html", ["café", "café"]],
+    ['"Old Quince"', "site/index.htm", ["Old", "Quince"]],
+    ["C:\\Sites\\QuinceHill", "site/about/this-site.htm", ["C", "Sites", "QuinceHill"]],
+    ["<em>", "site/about/this-site.htm", ["em", "em"]],
+    ["CAFE", "site/visit.html", ["café", "café"]],
   ];
   for (const [query, link, marked] of awkward) {
     test(`finds ${query} and shows it as text, also after a reload`, async () => {
       const page = await openPage();
       await page.goto(`${site.url}/search.html`);
       await page.fill("#search-box", query);
-      await page.waitForFunction(() => /found|No results/.test(document.getElementById("search-status").textContent));
       for (let pass = 0; pass < 2; pass++) {
+        await resultsOf(page, query);
         assert.equal(await status(page), "1 page found.");
         assert.deepEqual(await resultLinks(page), [[link, link]]);
         assert.deepEqual(await marks(page), marked);
@@ -198,7 +221,8 @@ describe("the example search page", () => {
     const page = await openPage();
     await page.goto(`${site.url}/search.html`);
     await page.keyboard.type("jelly");
-    await page.waitForFunction(() => document.querySelectorAll(".search-link").length === 2);
+    await resultsOf(page, "jelly");
+    assert.equal(await page.locator(".search-link").count(), 2);
 
     const steps = [
       ["ArrowDown", "site/kitchen/quince-jelly.htm"],
@@ -220,7 +244,7 @@ describe("the example search page", () => {
     await page.keyboard.press("ArrowDown");
     await Promise.all([page.waitForURL(`${site.url}/site/orchard/apples.htm`), page.keyboard.press("Enter")]);
     await page.goBack();
-    await page.waitForFunction(() => document.querySelectorAll(".search-link").length === 2);
+    await resultsOf(page, "jelly");
     assert.equal(await page.inputValue("#search-box"), "jelly");
 
     // Enter in the box opens the first result.
@@ -230,19 +254,38 @@ describe("the example search page", () => {
 
     // "/" brings the focus back to the box from anywhere on the page.
     await page.goBack();
-    await page.waitForFunction(() => document.querySelectorAll(".search-link").length === 2);
+    await resultsOf(page, "jelly");
     await page.locator("h1").click();
     await page.keyboard.press("/");
     assert.equal(await focused(page), "box");
     await closePage(page);
   });
 
-  test("works opened from file://", async () => {
+  test("over http, loads and searches the index in a worker, never on the page", async () => {
     const page = await openPage();
+    const workers = [];
+    page.on("worker", (worker) => workers.push(worker.url()));
+    await page.goto(`${site.url}/search.html?q=doyenne`);
+    await resultsOf(page, "doyenne");
+    await ready(page);
+    assert.deepEqual(workers, [`${site.url}/search-worker.js`]);
+    assert.deepEqual(await resultLinks(page), [["site/orchard/pears.htm", "site/orchard/pears.htm"]]);
+    // The page itself never ran database.js nor holds an index.
+    assert.deepEqual(await page.evaluate(() => [typeof KeyString, typeof ZanthorSearch, typeof SearchDatabase,
+      document.querySelectorAll("script[src*='database']").length]), ["undefined", "undefined", "undefined", 0]);
+    await closePage(page);
+  });
+
+  test("works opened from file://, with no worker", async () => {
+    const page = await openPage();
+    const workers = [];
+    page.on("worker", (worker) => workers.push(worker.url()));
     await page.goto(`${pathToFileURL(path.join(examples, "search.html")).href}`);
     await page.keyboard.type("Doyenné");
-    await page.waitForFunction(() => document.querySelectorAll(".search-link").length === 1);
+    await resultsOf(page, "Doyenné");
     assert.deepEqual(await marks(page), ["Doyenné"]);
+    assert.deepEqual(workers, []);
+    await ready(page);
     await Promise.all([page.waitForURL(/\/examples\/site\/orchard\/pears\.htm$/), page.keyboard.press("Enter")]);
     assert.equal(await page.title(), "Pears - Quince Hill Orchard");
     await closePage(page);
@@ -252,7 +295,8 @@ describe("the example search page", () => {
     const page = await openPage();
     await page.goto(`${site.url}/search.html`);
     await page.keyboard.type("russet");
-    await page.waitForFunction(() => document.querySelectorAll(".search-link").length === 3);
+    await resultsOf(page, "russet");
+    await ready(page);
     fs.mkdirSync(outDir, { recursive: true });
     const file = path.join(outDir, "search.png");
     await page.screenshot({ path: file, fullPage: true });
@@ -273,14 +317,22 @@ describe("a site made for the edge cases", () => {
     ["what?.htm", "what?.htm"],
     ["<b>.htm", "<b>.htm"],
   ];
+  const rankedPages = {
+    "otters.htm": "<title>Otters of the river</title><p>Otters swim at dusk.</p>",
+    "notes.htm": "<title>Field notes</title><p>Once we saw otters near the weir.</p>",
+    "eric.htm": "<title>\u00c9ric F\u00fcrstenau</title><p>He planted the old</p><p><b>quince</b> tree.</p>",
+    "vigil.htm": "<title>Night</title><p>A vigil by the river.</p>",
+    "untitled.htm": `<p>${"An untitled page about badgers, with a long first paragraph. ".repeat(5)}</p>`,
+    "hostile.htm": "<title>Badgers &lt;b&gt;bold&lt;/b&gt; &amp;amp;</title><p>text</p>",
+  };
   let root;
   let server;
 
   before(async () => {
     root = fs.mkdtempSync(path.join(os.tmpdir(), "zanthor-browser-"));
-    for (const name of ["search.html", "search.js", "search.css"]) {
-      fs.copyFileSync(path.join(examples, name), path.join(root, name));
-    }
+    // The search page's files, all named search*.
+    const pageFiles = fs.readdirSync(examples).filter((name) => name.startsWith("search"));
+    for (const name of pageFiles) fs.copyFileSync(path.join(examples, name), path.join(root, name));
     // Beside the search page, so that each link begins with the name.
     pages.forEach(([name], i) => {
       fs.writeFileSync(path.join(root, name), `<title>Page ${i}</title><p>a marker of page ${i}</p>`);
@@ -289,17 +341,24 @@ describe("a site made for the edge cases", () => {
     // and a page with more matching texts than a result lists.
     const filler = "lorem ipsum dolor sit amet ".repeat(30);
     fs.writeFileSync(path.join(root, "long.htm"), `<p>${filler}the needle here ${filler}</p>`);
-    fs.writeFileSync(path.join(root, "many.htm"), [1, 2, 3, 4, 5].map((n) => `<p>pebble number ${n}</p>`).join(""));
+    fs.writeFileSync(path.join(root, "many.htm"), "<title>Many</title>" + [1, 2, 3, 4, 5].map((n) => `<p>pebble number ${n}</p>`).join(""));
     fs.mkdirSync(path.join(root, "unindexed"));
-    for (const name of ["search.html", "search.js", "search.css"]) {
-      fs.copyFileSync(path.join(examples, name), path.join(root, "unindexed", name));
-    }
+    for (const name of pageFiles) fs.copyFileSync(path.join(examples, name), path.join(root, "unindexed", name));
+    // A page that only shows the box, and pages for the ranking and reading
+    // of queries.
+    fs.writeFileSync(path.join(root, "lazy.html"),
+      '<title>Lazy</title><p>Some text.</p><div id="site-search"></div><script src="search.js"></script>');
+    fs.writeFileSync(path.join(root, "two-lines.html"),
+      '<title>Two lines</title><script src="database.js"></script><script src="search.js"></script>');
+    for (const [name, content] of Object.entries(rankedPages)) fs.writeFileSync(path.join(root, name), content);
+    for (let n = 1; n <= 12; n++) fs.writeFileSync(path.join(root, `heap${n}.htm`), `<title>Heap ${n}</title><p>a stone heap</p>`);
     // The program with its template, as the build lays them out.
     fs.mkdirSync(path.join(root, "bin"));
     fs.copyFileSync(program, path.join(root, "bin", "zanthor"));
     fs.chmodSync(path.join(root, "bin", "zanthor"), 0o755);
     fs.copyFileSync(path.join(repoRoot, "template", "_database.js"), path.join(root, "bin", "_database.js"));
-    execFileSync(path.join(root, "bin", "zanthor"), [...pages.map(([name]) => name), "long.htm", "many.htm"],
+    execFileSync(path.join(root, "bin", "zanthor"), [...pages.map(([name]) => name), "long.htm", "many.htm",
+      ...Object.keys(rankedPages), ...Array.from({ length: 12 }, (_, n) => `heap${n + 1}.htm`)],
       { cwd: root, stdio: "pipe" });
     server = await serve(root);
   });
@@ -312,7 +371,7 @@ describe("a site made for the edge cases", () => {
   test("every result link opens its page", async () => {
     const page = await openPage();
     await page.goto(`${server.url}/search.html?q=marker`);
-    await page.waitForFunction((n) => document.querySelectorAll(".search-link").length === n, pages.length);
+    await resultsOf(page, "marker");
     const shown = await resultLinks(page);
     assert.deepEqual(shown.map(([text]) => text).sort(), pages.map(([, link]) => link).sort());
     for (let i = 0; i < shown.length; i++) {
@@ -326,31 +385,132 @@ describe("a site made for the edge cases", () => {
     await closePage(page);
   });
 
-  test("shows a long text around its hit, and counts the texts it leaves out", async () => {
+  test("shows a long text around its hit, and joins neighbouring texts", async () => {
     const page = await openPage();
     await page.goto(`${server.url}/search.html?q=needle`);
-    await page.waitForFunction(() => document.querySelectorAll(".search-link").length === 1);
+    await resultsOf(page, "needle");
     const shown = await page.locator(".search-text").textContent();
     assert.match(shown, /^\u2026.*the needle here.*\u2026$/);
     assert.ok(shown.length <= 242, `${shown.length} characters shown`);
     assert.deepEqual(await marks(page), ["needle"]);
 
+    // Neighbouring texts of a page are shown joined, each once.
     await page.fill("#search-box", "pebble");
-    await page.waitForFunction(() => document.querySelectorAll(".search-link").length === 1);
+    await resultsOf(page, "pebble");
     assert.deepEqual(await page.$$eval(".search-texts li", (items) => items.map((li) => li.textContent)), [
-      "pebble number 1",
-      "pebble number 2",
-      "pebble number 3",
-      "and 2 more matches on this page",
+      "pebble number 1 pebble number 2 pebble number 3 pebble number 4 pebble number 5",
     ]);
+    assert.equal((await marks(page)).length, 5);
     await closePage(page);
   });
 
   test("says so when there is no index", async () => {
     const page = await openPage();
     await page.goto(`${server.url}/unindexed/search.html`);
-    assert.match(await status(page), /database\.js is missing/);
+    await page.waitForFunction(() => /database\.js is missing/.test(document.getElementById("search-status").textContent));
     assert.ok(await page.locator("#search-box").isDisabled());
+    assert.equal(await page.getAttribute("#site-search", "data-state"), "idle");
+    // The page itself may log the failed request; no script error, though.
+    page.errors = page.errors.filter((e) => !/database\.js/.test(e));
+    await closePage(page);
+  });
+
+  test("loads nothing until the box is first used", async () => {
+    const page = await openPage();
+    const asked = [];
+    page.on("request", (request) => asked.push(new URL(request.url()).pathname));
+    await page.goto(`${server.url}/lazy.html`);
+    await page.waitForTimeout(300);
+    assert.equal(await page.getAttribute("#site-search", "data-state"), "idle");
+    assert.deepEqual(asked.filter((p) => /database|worker/.test(p)), []);
+    await page.focus("#search-box");
+    await ready(page);
+    assert.deepEqual(asked.filter((p) => /database|worker/.test(p)), ["/search-worker.js", "/database.js"]);
+    await closePage(page);
+  });
+
+  test("keeps what is typed before the index is ready, and answers it", async () => {
+    const page = await openPage();
+    let release;
+    server.gate = new Promise((resolve) => { release = resolve; });
+    await page.goto(`${server.url}/lazy.html`);
+    await page.focus("#search-box");
+    await page.keyboard.type("otters");
+    await page.waitForTimeout(200);
+    assert.equal(await page.getAttribute("#site-search", "data-state"), "loading");
+    assert.equal(await page.locator(".search-result").count(), 0);
+    release();
+    server.gate = null;
+    await resultsOf(page, "otters");
+    await ready(page);
+    assert.deepEqual((await resultLinks(page)).map(([shown]) => shown), ["otters.htm", "notes.htm"]);
+    await closePage(page);
+  });
+
+  test("still works with database.js loaded by the page itself", async () => {
+    const page = await openPage();
+    const workers = [];
+    page.on("worker", (worker) => workers.push(worker.url()));
+    await page.goto(`${server.url}/two-lines.html?q=otters`);
+    await resultsOf(page, "otters");
+    await ready(page);
+    assert.deepEqual((await resultLinks(page)).map(([shown]) => shown), ["otters.htm", "notes.htm"]);
+    assert.deepEqual(workers, []);
+    await closePage(page);
+  });
+
+  const queries = [
+    // query, the pages in order, the status line
+    // Rank: the word in the title first.
+    ["otters", ["otters.htm", "notes.htm"], "2 pages found."],
+    // Words anywhere on the page, title and text alike.
+    ["river otters dusk", ["otters.htm"], "1 page found."],
+    ["ERIC furstenau", ["eric.htm"], "1 page found."],
+    ['"old quince"', ["eric.htm"], "1 page found."],
+    ['"quince old"', [], "No results for \u201c\"quince old\"\u201d."],
+    ["furst", ["eric.htm"], "1 page found."],
+    ["gil ", [], "No results for \u201cgil\u201d."],
+    ["fursteanu", ["eric.htm"], "1 page found. Nothing has \u201cfursteanu\u201d, so \u201cfurstenau\u201d is shown."],
+  ];
+  for (const [query, order, said] of queries) {
+    test(`reads ${JSON.stringify(query)}`, async () => {
+      const page = await openPage();
+      await page.goto(`${server.url}/lazy.html?q=${encodeURIComponent(query)}`);
+      await ready(page);
+      await resultsOf(page, query);
+      assert.deepEqual((await resultLinks(page)).map(([shown]) => shown), order);
+      assert.equal(await status(page), said);
+      await closePage(page);
+    });
+  }
+
+  test("heads each result with its title, or its file name when it has none, as text", async () => {
+    const page = await openPage();
+    await page.goto(`${server.url}/lazy.html?q=badgers`);
+    await ready(page);
+    await resultsOf(page, "badgers");
+    const shown = await page.$$eval(".search-link", (links) => links.map((a) =>
+      [a.querySelector(".search-path").textContent, a.querySelector(".search-title").textContent]));
+    assert.deepEqual(shown.sort(), [
+      ["hostile.htm", "Badgers <b>bold</b> &amp;"],
+      ["untitled.htm", "untitled.htm"],
+    ]);
+    assert.equal(await page.locator("#site-search b").count(), 0);
+    await closePage(page);
+  });
+
+  test("shows ten results, and more on asking", async () => {
+    const page = await openPage();
+    await page.goto(`${server.url}/lazy.html?q=heap`);
+    await ready(page);
+    await resultsOf(page, "heap");
+    assert.equal(await status(page), "12 pages found.");
+    assert.equal(await page.locator(".search-result").count(), 10);
+    await page.click(".search-more-button");
+    await page.waitForFunction(() => document.querySelectorAll(".search-result").length === 12);
+    assert.ok(await page.locator(".search-more-button").isHidden());
+    const shown = await resultLinks(page);
+    assert.equal(new Set(shown.map(([p]) => p)).size, 12);
     await closePage(page);
   });
 });

@@ -11,6 +11,7 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::PrintTo;
 
 constexpr std::string_view kTemplateMissing = "ERROR: file \"_database.js\" not found in the program folder!\r\n";
 constexpr std::string_view kUsageLine =
@@ -21,8 +22,6 @@ constexpr std::string_view kUsageLine =
 // on the command line is not announced.
 struct MissingTemplateCase {
   const char* name;
-  // Failures name the case rather than dump its bytes.
-  friend void PrintTo(const MissingTemplateCase& c, std::ostream* os) { *os << c.name; }
   void (*arrange)(const Sandbox&);
   std::vector<std::string> arguments;
 };
@@ -47,7 +46,7 @@ class MissingTemplate : public testing::TestWithParam<MissingTemplateCase> {};
 
 TEST_P(MissingTemplate, PrintsOnlyTheErrorLine) {
   const MissingTemplateCase& c = GetParam();
-  if (c.arrange == LinkToFolderAsTemplate && CurrentTarget().windows) GTEST_SKIP() << "symbolic links";
+  if (c.arrange == LinkToFolderAsTemplate) E2E_NEEDS(Need::LinuxProgram, "symbolic links");
   Sandbox box;
   box.Write("a.htm", "<p>Some text here</p>\n");
   c.arrange(box);
@@ -67,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MissingTemplate,
                                          MissingTemplateCase{"FolderOfThatNameNoArguments", FolderAsTemplate, {}},
                                          MissingTemplateCase{"LinkToAFolder", LinkToFolderAsTemplate, {"a.htm"}},
                                          MissingTemplateCase{"OnlyInTheCurrentFolder", TemplateOnlyInWork, {"a.htm"}}),
-                         [](const auto& c) { return std::string(c.param.name); });
+                         CaseName());
 
 TEST(Template, IsFoundInTheProgramFolderFromAnyCurrentFolder) {
   Sandbox box;
@@ -84,7 +83,8 @@ TEST(Template, IsFoundInTheProgramFolderFromAnyCurrentFolder) {
 // The program's folder is that of its file as the system knows it, not of
 // the path it was started by; the failure report names that file too.
 TEST(Template, IsLookedUpBesideTheProgramFileNotBesideALinkToIt) {
-  if (CurrentTarget().windows || !CurrentTarget().launcher.empty()) GTEST_SKIP() << "symbolic links";
+  E2E_NEEDS(Need::LinuxProgram, "symbolic links");
+  E2E_NEEDS(Need::NoLauncher, "the launcher, not the program, would be started by the link");
   Sandbox box;
   box.Write("a.htm", "<p>Found it</p>\n");
   box.Link("tools/indexer", (box.Bin() / ModuleName()).string());
@@ -106,7 +106,7 @@ TEST(Template, IsLookedUpBesideTheProgramFileNotBesideALinkToIt) {
 }
 
 TEST(Template, ThroughALinkIsUsed) {
-  if (CurrentTarget().windows) GTEST_SKIP() << "symbolic links";
+  E2E_NEEDS(Need::LinuxProgram, "symbolic links");
   Sandbox box;
   box.RemoveTemplate();
   box.Write("templates/site.js", "// site\n$DataBase$\n");
@@ -165,7 +165,6 @@ TEST(Usage, IsTheSameOnADevice) {
 // database.js created or changed.
 struct NothingFoundCase {
   const char* name;
-  friend void PrintTo(const NothingFoundCase& c, std::ostream* os) { *os << c.name; }
   std::vector<std::pair<std::string, std::string>> files;
   std::vector<std::string> arguments;
   std::string out;
@@ -205,84 +204,103 @@ INSTANTIATE_TEST_SUITE_P(
                         {{"a.htm", "text without tags"}, {"b.htm", "<p>ab</p><script>var x = 1;</script>"}},
                         {"a.htm", "b.htm", "c.htm"},
                         PageLine("a.htm", 0) + PageLine("b.htm", 0)}),
-    [](const auto& c) { return std::string(c.param.name); });
+    CaseName());
 
-// When nothing is found the template is never opened, so a template that
-// cannot be read goes unnoticed.
-TEST(NothingFound, DoesNotReadTheTemplate) {
-  if (CurrentTarget().windows) GTEST_SKIP() << "symbolic links and permissions";
-  {
-    SCOPED_TRACE("a link that leads nowhere");
-    Sandbox box;
-    box.RemoveTemplate();
-    fs::create_symlink("gone.js", box.Bin() / "_database.js");
-    box.Write("a.htm", "nothing to index\n");
-    const RunResult run = box.Run({"a.htm"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, PageLine("a.htm", 0) + std::string(kNothingFound));
-  }
-  if (!CanSwitchUser()) GTEST_SKIP() << "needs root to run as another user";
-  {
-    SCOPED_TRACE("a template the user may not read");
-    Sandbox box;
-    box.OpenToAll();
-    fs::permissions(box.Bin() / "_database.js", fs::perms::none);
-    box.Write("a.htm", "nothing to index\n");
-    const RunResult run = box.Run({"a.htm"}, AsUser(kNobody));
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, PageLine("a.htm", 0) + std::string(kNothingFound));
-  }
-}
-
-// ... while with entries found, the same template ends the run with the
+// A template that cannot be read: when nothing is found it is never
+// opened, so it goes unnoticed; with entries found it ends the run with the
 // failure report after the page lines, and nothing is written.
-TEST(FoundEntries, TemplateThatCannotBeReadEndsTheRun) {
-  if (CurrentTarget().windows) GTEST_SKIP() << "symbolic links and permissions";
-  {
-    SCOPED_TRACE("a link that leads nowhere");
-    Sandbox box;
-    box.RemoveTemplate();
-    fs::create_symlink("gone.js", box.Bin() / "_database.js");
-    box.Write("a.htm", "<p>Some text here</p>\n");
-    const RunResult run = box.Run({"a.htm"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(MatchesFailureReport(run.out, PageLine("a.htm", 1), "EInOutError", "File not found."))
-        << testing::PrintToString(run.out);
-    EXPECT_FALSE(box.Exists("database.js"));
-  }
-  if (!CanSwitchUser()) GTEST_SKIP() << "needs root to run as another user";
-  {
-    SCOPED_TRACE("a template the user may not read");
-    Sandbox box;
-    box.OpenToAll();
-    fs::permissions(box.Work(), fs::perms::all);
-    fs::permissions(box.Bin() / "_database.js", fs::perms::none);
-    box.Write("a.htm", "<p>Some text here</p>\n");
-    const RunResult run = box.Run({"a.htm"}, AsUser(kNobody));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(MatchesFailureReport(run.out, PageLine("a.htm", 1), "EInOutError", "File access denied."))
-        << testing::PrintToString(run.out);
-    EXPECT_FALSE(box.Exists("database.js"));
-  }
+struct UnreadableTemplateCase {
+  const char* name;
+  void (*arrange)(const Sandbox&);
+  const char* message;  // of the failure report
+  bool asNobody;
+};
+
+void TemplateLinkLeadsNowhere(const Sandbox& box) {
+  box.RemoveTemplate();
+  fs::create_symlink("gone.js", box.Bin() / "_database.js");
 }
+void TemplateNotReadable(const Sandbox& box) { fs::permissions(box.Bin() / "_database.js", fs::perms::none); }
+// A device never ends.
+void TemplateLinkedToADevice(const Sandbox& box) {
+  box.RemoveTemplate();
+  fs::create_symlink("/dev/zero", box.Bin() / "_database.js");
+}
+
+class UnreadableTemplate : public testing::TestWithParam<UnreadableTemplateCase> {
+ protected:
+  void SetUp() override {
+    E2E_NEEDS(Need::LinuxProgram, "links, permission bits and devices of Linux");
+    if (GetParam().asNobody) E2E_NEEDS(Need::Root);
+  }
+
+  // Runs the program on one page, a.htm, with the template as the case
+  // leaves it.
+  RunResult RunOnPage(std::string_view page) {
+    const UnreadableTemplateCase& c = GetParam();
+    RunOptions options;
+    // A template read to its end would hold the run up for ever.
+    options.limits = {{RLIMIT_CPU, 10}};
+    if (c.asNobody) {
+      box_.OpenToAll();
+      fs::permissions(box_.Work(), fs::perms::all);
+      options.user = kNobody;
+    }
+    c.arrange(box_);
+    box_.Write("a.htm", page);
+    return box_.Run({"a.htm"}, options);
+  }
+
+  Sandbox box_;
+};
+
+TEST_P(UnreadableTemplate, GoesUnnoticedWhenNothingIsFound) {
+  const RunResult run = RunOnPage("nothing to index\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, PageLine("a.htm", 0) + std::string(kNothingFound));
+}
+
+TEST_P(UnreadableTemplate, EndsTheRunWhenEntriesAreFound) {
+  const RunResult run = RunOnPage("<p>Some text here</p>\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(MatchesFailureReport(run.out, PageLine("a.htm", 1), "EInOutError", GetParam().message))
+      << testing::PrintToString(run.out);
+  EXPECT_FALSE(box_.Exists("database.js"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnreadableTemplate,
+    testing::Values(UnreadableTemplateCase{"LinkThatLeadsNowhere", TemplateLinkLeadsNowhere, "File not found.", false},
+                    UnreadableTemplateCase{"NotReadable", TemplateNotReadable, "File access denied.", true},
+                    UnreadableTemplateCase{"LinkToADevice", TemplateLinkedToADevice, "File access denied.", false}),
+    CaseName());
 
 // A page that cannot be opened ends its line with "open error!", adds
-// nothing, and the run goes on with the next page.
+// nothing, and the run goes on with the next page: named as an argument or
+// found by the walk.
 struct OpenErrorCase {
   const char* name;
-  friend void PrintTo(const OpenErrorCase& c, std::ostream* os) { *os << c.name; }
-  void (*arrange)(const Sandbox&, std::string& page);
+  const char* page;  // sorts between a.htm and z.htm
+  void (*arrange)(const Sandbox&, const std::string& folder, const std::string& page);
   bool needsUser;
 };
 
-void DanglingLink(const Sandbox& box, std::string& page) {
-  page = "gone.htm";
-  box.Link(page, "nowhere.htm");
+void DanglingLink(const Sandbox& box, const std::string& folder, const std::string& page) {
+  box.Link(folder + page, "nowhere.htm");
 }
-void Unreadable(const Sandbox& box, std::string& page) {
-  page = "secret.htm";
-  box.Write(page, "<p>Secret words</p>\n");
-  fs::permissions(box.At(page), fs::perms::none);
+void Unreadable(const Sandbox& box, const std::string& folder, const std::string& page) {
+  box.Write(folder + page, "<p>Secret words</p>\n");
+  fs::permissions(box.At(folder + page), fs::perms::none);
+}
+// A device never ends: a page linked to one would hold the run up for ever.
+void LinkToADevice(const Sandbox& box, const std::string& folder, const std::string& page) {
+  box.Link(folder + page, "/dev/zero");
+}
+// A link to itself cannot be followed: it is a file. Beside it, one that is
+// no page is passed over without a word.
+void LinkToItself(const Sandbox& box, const std::string& folder, const std::string& page) {
+  box.Link(folder + page, page);
+  box.Link(folder + "c-loop", "c-loop");
 }
 // Writes a file under work/ by a path of any length: the folders are made
 // and entered one by one, each step short enough on its own.
@@ -319,36 +337,45 @@ std::string PageNameOfLength(std::size_t length) { return std::string(length - 4
 class OpenError : public testing::TestWithParam<OpenErrorCase> {};
 
 TEST_P(OpenError, IsReportedAndTheRunGoesOn) {
+  E2E_NEEDS(Need::LinuxProgram, "links, permission bits and devices of Linux");
   const OpenErrorCase& c = GetParam();
-  if (CurrentTarget().windows) GTEST_SKIP() << "links, permissions and path limits of Linux";
-  if (c.needsUser && !CanSwitchUser()) GTEST_SKIP() << "needs root to run as another user";
-  Sandbox box;
-  if (c.needsUser) box.OpenToAll();
-  box.Write("a.htm", "<p>First page</p>\n");
-  box.Write("z.htm", "<p>Last page</p>\n");
-  std::string page;
-  c.arrange(box, page);
+  if (c.needsUser) E2E_NEEDS(Need::Root);
+  for (const bool byWalk : {false, true}) {
+    SCOPED_TRACE(byWalk ? "found by the walk" : "named as an argument");
+    Sandbox box;
+    if (c.needsUser) box.OpenToAll();
+    const std::string folder = byWalk ? "site/" : "";
+    box.Write(folder + "a.htm", "<p>First page</p>\n");
+    box.Write(folder + "z.htm", "<p>Last page</p>\n");
+    c.arrange(box, folder, c.page);
 
-  RunOptions options;
-  if (c.needsUser) options.user = kNobody;
-  fs::permissions(box.Work(), fs::perms::all);
-  const RunResult run = box.Run({"a.htm", page, "z.htm"}, options);
+    RunOptions options;
+    options.limits = {{RLIMIT_CPU, 10}};
+    if (c.needsUser) options.user = kNobody;
+    fs::permissions(box.Work(), fs::perms::all);
+    const std::vector<std::string> arguments =
+        byWalk ? std::vector<std::string>{"site"} : std::vector<std::string>{"a.htm", c.page, "z.htm"};
+    const RunResult run = box.Run(arguments, options);
 
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, PageLine("a.htm", 1) + OpenErrorLine(page) + PageLine("z.htm", 1) + TotalLine(2));
-  EXPECT_EQ(box.Read("database.js"),
-            DefaultOutput(Entry(0, "First page", "a.htm") + Entry(1, "Last page", "z.htm"), 2));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, PageLine(folder + "a.htm", 1) + OpenErrorLine(folder + c.page) + PageLine(folder + "z.htm", 1) +
+                           TotalLine(2));
+    EXPECT_EQ(box.Read("database.js"),
+              DefaultOutput(Entry(0, "First page", folder + "a.htm") + Entry(1, "Last page", folder + "z.htm"), 2));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OpenError,
-                         testing::Values(OpenErrorCase{"DanglingLink", DanglingLink, false},
-                                         OpenErrorCase{"NotReadable", Unreadable, true}),
-                         [](const auto& c) { return std::string(c.param.name); });
+                         testing::Values(OpenErrorCase{"DanglingLink", "gone.htm", DanglingLink, false},
+                                         OpenErrorCase{"NotReadable", "secret.htm", Unreadable, true},
+                                         OpenErrorCase{"LinkToADevice", "b-zero.htm", LinkToADevice, false},
+                                         OpenErrorCase{"LinkToItself", "b-loop.htm", LinkToItself, false}),
+                         CaseName());
 
 // A page whose path is longer than the system takes is found by the walk,
 // cannot be opened, and is printed whole; one byte shorter, it is read.
 TEST(OpenError, PathTooLong) {
-  if (CurrentTarget().windows) GTEST_SKIP() << "path limits of Linux";
+  E2E_NEEDS(Need::LinuxProgram, "path limits of Linux");
   Sandbox box;
   const std::string folder = DeepFolder();
   const std::string tooLong = folder + PageNameOfLength(kPathLimit + 1 - folder.size());
@@ -386,12 +413,6 @@ TEST(Console, PipeAndFileGetTheSameBytes) {
   EXPECT_EQ(pipe.out, expected);
   EXPECT_EQ(device.status, 0);
 }
-
-}  // namespace
-}  // namespace e2e
-
-namespace e2e {
-namespace {
 
 // Every message goes to standard output; standard error is never written,
 // whichever way the run ends.

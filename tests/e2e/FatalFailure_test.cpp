@@ -8,13 +8,14 @@
 namespace e2e {
 namespace {
 
-// Without a standard output that takes bytes, the first console write ends
-// the run, and its report cannot be shown either; whatever the run would
-// have printed, nothing is written.
+using e2e::PrintTo;
+
+// Without a standard output that takes bytes (none at all, or a device on
+// which every write fails), the first console write ends the run, and its
+// report cannot be shown either; whatever the run would have printed,
+// nothing is written, and an earlier database.js stays as it was.
 struct NoConsoleCase {
   const char* name;
-  // Failures name the case rather than dump its bytes.
-  friend void PrintTo(const NoConsoleCase& c, std::ostream* os) { *os << c.name; }
   bool withTemplate;
   std::vector<std::string> arguments;
 };
@@ -56,10 +57,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, NoConsole,
                                   (std::get<1>(p.param) == Stdout::Closed ? "_Closed" : "_FullDevice");
                          });
 
+// A reader that has gone away: a write fails with a broken pipe, which is
+// a failure of the run like any other, not a killed process. A pipe gets
+// the text in 128-byte pieces: a short run fails only at its end, after
+// database.js is written; a longer one fails during the walk, before it.
+struct BrokenPipeCase {
+  const char* name;
+  int pages;
+  bool written;
+};
+
+class BrokenPipe : public testing::TestWithParam<BrokenPipeCase> {};
+
+TEST_P(BrokenPipe, EndsTheRunWithStatusOne) {
+  E2E_NEEDS(Need::LinuxProgram, "pipes of Linux");
+  const BrokenPipeCase& c = GetParam();
+  Sandbox box;
+  std::string entries;
+  for (int i = 0; i < c.pages; ++i) {
+    const std::string name = "page" + std::to_string(i) + ".htm";
+    box.Write(name, "<p>Some text here</p>\n");
+    entries += Entry(i, "Some text here", name);
+  }
+  box.Write("database.js", "var old = 3;\r\n");
+  const auto before = box.List();
+
+  const RunResult run = box.Run({"*.htm"}, StdoutTo(Stdout::BrokenPipe));
+
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(box.Read("database.js"), c.written ? DefaultOutput(entries, c.pages) : "var old = 3;\r\n");
+  EXPECT_EQ(box.List(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenPipe,
+                         testing::Values(BrokenPipeCase{"FailsAtTheEnd", 1, true},
+                                         BrokenPipeCase{"FailsDuringTheWalk", 5, false}),
+                         CaseName());
+
 // The report comes after what waits in the console's buffer, the same on a
 // pipe as in a file; the unfinished page line stays unfinished.
 TEST(FailureReport, FollowsTheBufferedLinesOnAPipe) {
-  if (CurrentTarget().windows) GTEST_SKIP() << "folder named like the output";
+  E2E_NEEDS(Need::LinuxProgram, "a folder named like the output");
   Sandbox box;
   std::string lines;
   for (int i = 0; i < 5; ++i) {
@@ -91,10 +130,9 @@ bool IsSanitized() {
 // A page larger than the memory the run may take ends it with the report of
 // exhausted memory, right after the page's announcement.
 TEST(OutOfMemory, EndsTheRunWithItsReport) {
-  if (!CurrentTarget().launcher.empty() || CurrentTarget().windows) {
-    GTEST_SKIP() << "an address-space limit would hold the launcher too";
-  }
-  if (IsSanitized()) GTEST_SKIP() << "a sanitized program needs more address space than the limit";
+  E2E_NEEDS(Need::LinuxProgram, "an address-space limit of Linux");
+  E2E_NEEDS(Need::NoLauncher, "an address-space limit would hold the launcher too");
+  E2E_NEEDS(!IsSanitized(), "a sanitized program needs more address space than the limit");
   constexpr rlim_t kLimit = rlim_t{16} << 20;
   Sandbox box;
   box.Write("a.htm", "<p>Small page</p>\n");

@@ -270,6 +270,40 @@ bool CanHideProc() {
   return can;
 }
 
+std::string Unmet(Need need, std::string_view because) {
+  const Target& target = CurrentTarget();
+  const auto unmet = [because](std::string_view what) {
+    std::string reason = "needs " + std::string(what);
+    if (!because.empty()) reason += ": " + std::string(because);
+    return reason;
+  };
+  switch (need) {
+    case Need::LinuxProgram:
+      if (target.windows) return unmet("the Linux program");
+      break;
+    case Need::WindowsProgram:
+      if (!target.windows) return unmet("the Windows program");
+      break;
+    case Need::NoLauncher:
+      if (!target.launcher.empty()) return unmet("the program started without a launcher");
+      break;
+    case Need::Wine: {
+      bool wine = false;
+      for (const std::string& word : target.launcher) {
+        wine = wine || fs::path(word).filename().string().find("wine") != std::string::npos;
+      }
+      if (!target.windows || !wine) return unmet("the Windows program under wine");
+      break;
+    }
+    case Need::Root:
+      if (!CanSwitchUser()) return unmet("root, to run the program as another user");
+      break;
+  }
+  return {};
+}
+
+std::string Unmet(bool met, std::string_view because) { return met ? std::string() : std::string(because); }
+
 std::string ModuleName() { return fs::path(CurrentTarget().program).filename().string(); }
 
 bool MatchesFailureReport(std::string_view out, std::string_view before, std::string_view kind,
@@ -282,6 +316,65 @@ bool MatchesFailureReport(std::string_view out, std::string_view before, std::st
   static const std::regex digits("[0-9A-F]{8}\\.\n");
   if (rest.size() < 10 || !std::regex_match(std::string(rest.substr(0, 10)), digits)) return false;
   return rest.substr(10) == tail;
+}
+
+namespace {
+
+constexpr std::string_view kLoadScript = R"(
+const fs = require('fs'), vm = require('vm');
+const context = {};
+vm.runInNewContext(fs.readFileSync(process.argv[2], 'latin1'), context, { filename: 'database.js' });
+const hex = (s) => Buffer.from(s, 'latin1').toString('hex');
+const { KeyString, KeyLink, RecordCount } = context;
+if (!Array.isArray(KeyString) || !Array.isArray(KeyLink)) throw new Error('the arrays are missing');
+if (KeyString.length !== KeyLink.length) throw new Error('the arrays differ in length');
+const lines = [String(RecordCount)];
+for (let i = 0; i < KeyString.length; i++) {
+  if (typeof KeyString[i] !== 'string' || typeof KeyLink[i] !== 'string') throw new Error('a gap at ' + i);
+  lines.push(hex(KeyString[i]) + ' ' + hex(KeyLink[i]));
+}
+fs.writeFileSync(process.argv[3], lines.join('\n') + '\n');
+)";
+
+std::string FromHex(std::string_view hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+Loaded LoadInNode(const Sandbox& box) {
+  Loaded loaded;
+  const fs::path script = box.Root() / "load.js";
+  const fs::path result = box.Root() / "loaded.txt";
+  const fs::path errors = box.Root() / "node-errors.txt";
+  WriteFile(script, kLoadScript);
+  const std::string command = "node '" + script.string() + "' '" + (box.Work() / "database.js").string() + "' '" +
+                              result.string() + "' 2>'" + errors.string() + "'";
+  if (std::system(command.c_str()) != 0) {
+    loaded.error = "node failed: " + ReadFile(errors);
+    return loaded;
+  }
+  std::istringstream lines(ReadFile(result));
+  std::string line;
+  std::getline(lines, line);
+  loaded.recordCount = std::stol(line);
+  while (std::getline(lines, line)) {
+    const std::size_t space = line.find(' ');
+    loaded.entries.emplace_back(FromHex(line.substr(0, space)), FromHex(line.substr(space + 1)));
+  }
+  loaded.ok = true;
+  return loaded;
+}
+
+long ReportedTotal(const std::string& out) {
+  const std::string head = "Completed, ";
+  const std::size_t at = out.rfind(head);
+  if (at == std::string::npos) return -1;
+  return std::strtol(out.c_str() + at + head.size(), nullptr, 10);
 }
 
 std::string PageLine(std::string_view portablePath, int entries) {

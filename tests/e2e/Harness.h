@@ -18,10 +18,13 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "../NamedCases.h"
 
 namespace e2e {
 
@@ -151,6 +154,56 @@ bool CanSwitchUser();
 // True when the harness may run the program without /proc (it may make a
 // mount namespace of its own).
 bool CanHideProc();
+// --- What a case needs of the target -----------------------------------
+
+enum class Need {
+  LinuxProgram,    // the Linux program: its file names, links, owners,
+                   // permission bits, limits, devices and pipes
+  WindowsProgram,  // the Windows program
+  NoLauncher,      // the program started directly, not by a launcher
+  Wine,            // the Windows program started by wine
+  Root,            // the right to run the program as another user
+};
+
+// Empty when the target under test has what the case needs; otherwise why
+// the case cannot run here, ending with `because` (what the case uses).
+std::string Unmet(Need need, std::string_view because = {});
+// The same for a condition that the test finds out itself.
+std::string Unmet(bool met, std::string_view because);
+
+// Skips the running test, saying why, when the target cannot run it:
+//   E2E_NEEDS(Need::LinuxProgram, "symbolic links");
+//   E2E_NEEDS(Need::Root);
+//   E2E_NEEDS(!site.empty(), "ZANTHOR_E2E_EXAMPLE_SITE names no site");
+// In a test's body or its fixture's SetUp.
+#define E2E_NEEDS(...)                                                                                          \
+  do {                                                                                                          \
+    if (const std::string e2e_unmet = ::e2e::Unmet(__VA_ARGS__); !e2e_unmet.empty()) GTEST_SKIP() << e2e_unmet; \
+  } while (false)
+
+// Tables of named cases (see NamedCases.h): test files in this namespace
+// bring the printer in with "using e2e::PrintTo;".
+using named_cases::CaseName;
+using named_cases::PrintTo;
+
+// --- What node makes of database.js ------------------------------------
+
+// The count and every entry's text and link, byte for byte (the file is
+// read as Latin-1, so every byte is one character and comes back as it
+// was); `error` says why node could not load it.
+struct Loaded {
+  bool ok = false;
+  std::string error;
+  long recordCount = -1;
+  std::vector<std::pair<std::string, std::string>> entries;  // text, link
+};
+
+// Loads work/database.js of the sandbox in node.
+Loaded LoadInNode(const Sandbox& box);
+
+// The count that the total line of a run's console reports; -1 when it is
+// missing.
+long ReportedTotal(const std::string& out);
 
 // True when `out` is `before` followed by the failure report of `kind`
 // ("EInOutError", "EOutOfMemory") with `message` (its full stop included),

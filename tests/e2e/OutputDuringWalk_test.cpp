@@ -18,6 +18,7 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::PrintTo;
 
 constexpr std::string_view kCountAfter =
     "var KeyString = [], KeyLink = [];\n$DataBase$\nvar RecordCount = $RecordCount$;\n";
@@ -90,7 +91,7 @@ TEST_P(OutputDuringWalk, LargeIndexIsWrittenWhole) {
 // page is reported, and then the failure, as when the file is written at
 // the end. The old file stays and the temporary is gone.
 TEST_P(OutputDuringWalk, WriteThatFailsIsReportedAfterTheWalk) {
-  if (CurrentTarget().windows) GTEST_SKIP() << "file-size limit of Linux";
+  E2E_NEEDS(Need::LinuxProgram, "file-size limit of Linux");
   const TemplateOrder& order = GetParam();
   Sandbox box;
   box.WriteTemplate(order.templateText);
@@ -130,7 +131,7 @@ TEST_P(OutputDuringWalk, NothingFoundLeavesTheOldFile) {
 // A database.js with other hard links is rewritten in place, which is never
 // begun before the walk: a run that fails on its way leaves it as it was.
 TEST_P(OutputDuringWalk, FileRewrittenInPlaceIsNotTouchedByAFailedRun) {
-  if (CurrentTarget().windows) GTEST_SKIP() << "hard links of Linux";
+  E2E_NEEDS(Need::LinuxProgram, "hard links of Linux");
   const TemplateOrder& order = GetParam();
   Sandbox box;
   box.WriteTemplate(order.templateText);
@@ -146,8 +147,7 @@ TEST_P(OutputDuringWalk, FileRewrittenInPlaceIsNotTouchedByAFailedRun) {
   EXPECT_EQ(box.List(), (std::vector<std::string>{"database.js", "p.htm", "partner.js"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, OutputDuringWalk, testing::ValuesIn(kOrders),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Orders, OutputDuringWalk, testing::ValuesIn(kOrders), CaseName());
 
 // Stopped by a signal in the middle of the walk (here while it waits on a
 // FIFO page whose writer sends nothing), the run leaves the old database.js
@@ -155,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(Orders, OutputDuringWalk, testing::ValuesIn(kOrders),
 class InterruptedRun : public testing::TestWithParam<int> {};
 
 TEST_P(InterruptedRun, LeavesTheOldFileAndNoTemporary) {
-  if (CurrentTarget().windows || !CurrentTarget().launcher.empty()) GTEST_SKIP() << "signals of Linux";
+  E2E_NEEDS(Need::LinuxProgram, "signals of Linux");
+  E2E_NEEDS(Need::NoLauncher, "the signal would reach the launcher");
   const int signal = GetParam();
   Sandbox box;
   box.WriteTemplate(kCountAfter);

@@ -33,8 +33,6 @@ std::string ManyEntries(int n) {
   return text;
 }
 
-bool LinuxOnly() { return CurrentTarget().windows || !CurrentTarget().launcher.empty(); }
-
 // --- Ended by a signal that no handler removes a temporary for ---------
 
 // Stopped in the middle of the walk, with a MiB of entries written, by a
@@ -44,7 +42,8 @@ bool LinuxOnly() { return CurrentTarget().windows || !CurrentTarget().launcher.e
 class KilledRun : public testing::TestWithParam<int> {};
 
 TEST_P(KilledRun, LeavesTheFolderAsItWas) {
-  if (LinuxOnly()) GTEST_SKIP() << "signals of Linux";
+  E2E_NEEDS(Need::LinuxProgram, "signals of Linux");
+  E2E_NEEDS(Need::NoLauncher, "signals of Linux");
   const int signal = GetParam();
   Sandbox box;
   box.WriteTemplate(kCountAfter);
@@ -76,7 +75,8 @@ std::string CountAfterOutput(std::string_view entries, int count) {
 // comes and goes before the index (a reader would take that for the end of
 // the text), and the reader gets the whole index.
 TEST(FifoOutput, AReaderGetsTheWholeIndex) {
-  if (LinuxOnly()) GTEST_SKIP() << "FIFOs of Linux";
+  E2E_NEEDS(Need::LinuxProgram, "FIFOs of Linux");
+  E2E_NEEDS(Need::NoLauncher, "FIFOs of Linux");
   Sandbox box;
   box.WriteTemplate(kCountAfter);
   box.Write("site/a.htm", "<p>Hello there</p>");
@@ -100,7 +100,8 @@ TEST(FifoOutput, AReaderGetsTheWholeIndex) {
 // With no reader, the run does not wait for one: the write fails at once, as
 // a file the user may not write.
 TEST(FifoOutput, NoReaderIsAccessDenied) {
-  if (LinuxOnly()) GTEST_SKIP() << "FIFOs of Linux";
+  E2E_NEEDS(Need::LinuxProgram, "FIFOs of Linux");
+  E2E_NEEDS(Need::NoLauncher, "FIFOs of Linux");
   Sandbox box;
   box.Write("a.htm", "<p>Hello there</p>");
   ASSERT_EQ(::mkfifo(box.At("database.js").c_str(), 0600), 0);
@@ -118,8 +119,9 @@ TEST(FifoOutput, NoReaderIsAccessDenied) {
 class WithoutProc : public testing::TestWithParam<const char*> {};
 
 TEST_P(WithoutProc, TheTemplateBesideTheProgramIsUsed) {
-  if (LinuxOnly()) GTEST_SKIP() << "/proc of Linux";
-  if (!CanHideProc()) GTEST_SKIP() << "needs root to unmount /proc in a namespace of its own";
+  E2E_NEEDS(Need::LinuxProgram, "/proc of Linux");
+  E2E_NEEDS(Need::NoLauncher, "/proc of Linux");
+  E2E_NEEDS(CanHideProc(), "needs root, to unmount /proc in a mount namespace of its own");
   Sandbox box;
   box.Write("a.htm", "<p>Hello there</p>");
   box.Write("_database.js", "// the wrong template, in the current folder\n$DataBase$\n");

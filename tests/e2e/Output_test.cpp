@@ -14,6 +14,7 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::PrintTo;
 
 constexpr std::string_view kPage = "<p>Fresh entry</p>\n";
 const std::string kNewOutput = DefaultOutput(Entry(0, "Fresh entry", "p.htm"), 1);
@@ -30,14 +31,10 @@ struct stat StatOf(const fs::path& path) {
 class OutputFile : public testing::Test {
  protected:
   void SetUp() override {
-    if (CurrentTarget().windows) GTEST_SKIP() << "links, owners and permission bits of Linux";
+    E2E_NEEDS(Need::LinuxProgram, "links, owners and permission bits of Linux");
     box_.Write("p.htm", kPage);
   }
   RunResult RunPage(const RunOptions& options = {}) { return box_.Run({"p.htm"}, options); }
-  void NeedUser() {
-    if (!CanSwitchUser()) GTEST_SKIP() << "needs root to run as another user";
-    box_.OpenToAll();
-  }
   Sandbox box_;
 };
 
@@ -75,8 +72,6 @@ TEST_F(OutputFile, ExistingFileKeepsItsModeAndOwner) {
 // stay as they were, and no temporary is left beside either.
 struct LinkCase {
   const char* name;
-  // Failures name the case rather than dump its bytes.
-  friend void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
   std::vector<std::pair<std::string, std::string>> links;  // path, target
   std::string target;                                      // the file written
   bool targetExists;
@@ -85,8 +80,8 @@ struct LinkCase {
 class OutputThroughLinks : public testing::TestWithParam<LinkCase> {};
 
 TEST_P(OutputThroughLinks, ReplaceTheTarget) {
+  E2E_NEEDS(Need::LinuxProgram, "symbolic links");
   const LinkCase& c = GetParam();
-  if (CurrentTarget().windows) GTEST_SKIP() << "symbolic links";
   Sandbox box;
   box.Write("p.htm", kPage);
   box.MakeFolder("out");
@@ -119,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LinkCase{
                         "Chain", {{"database.js", "out/step.js"}, {"out/step.js", "real.js"}}, "out/real.js", true},
                     LinkCase{"ToNothingYet", {{"database.js", "out/new.js"}}, "out/new.js", false}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 TEST_F(OutputFile, LinkToAFolderIsAFolder) {
   box_.MakeFolder("out");
@@ -150,7 +145,8 @@ TEST_F(OutputFile, FileWithOtherHardLinksIsRewrittenInPlace) {
 // Where the user may write the file but not the folder, no temporary can be
 // made, and the file is rewritten in place as before.
 TEST_F(OutputFile, FolderWithoutWriteRightIsRewrittenInPlace) {
-  NeedUser();
+  E2E_NEEDS(Need::Root);
+  box_.OpenToAll();
   box_.Write("database.js", kOldOutput);
   ASSERT_EQ(::chown(box_.At("database.js").c_str(), 65534, 65534), 0);
   fs::permissions(box_.Work(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -168,7 +164,6 @@ TEST_F(OutputFile, FolderWithoutWriteRightIsRewrittenInPlace) {
 // report; the old file stays byte for byte, and no temporary is left.
 struct RefusedCase {
   const char* name;
-  friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
   void (*arrange)(const Sandbox&);
   bool asNobody;
 };
@@ -193,9 +188,9 @@ void FolderOfThatName(const Sandbox& box) { box.Write("database.js/inside.txt", 
 class RefusedOutput : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedOutput, EndsTheRunAndKeepsTheOldFile) {
+  E2E_NEEDS(Need::LinuxProgram, "owners and permission bits of Linux");
   const RefusedCase& c = GetParam();
-  if (CurrentTarget().windows) GTEST_SKIP() << "owners and permission bits of Linux";
-  if (c.asNobody && !CanSwitchUser()) GTEST_SKIP() << "needs root to run as another user";
+  if (c.asNobody) E2E_NEEDS(Need::Root);
   Sandbox box;
   box.OpenToAll();
   box.Write("p.htm", kPage);
@@ -225,12 +220,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedOutput,
                                          RefusedCase{"ReadOnlyForItsOwner", ReadOnlyForItsOwner, true},
                                          RefusedCase{"ReadOnlyInAClosedFolder", ReadOnlyInAClosedFolder, true},
                                          RefusedCase{"FolderOfThatName", FolderOfThatName, false}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         CaseName());
 
 // A folder the user may not write, with no database.js in it: nothing can
 // be created there.
 TEST_F(OutputFile, FolderWithoutWriteRightAndNoFile) {
-  NeedUser();
+  E2E_NEEDS(Need::Root);
+  box_.OpenToAll();
   const RunResult run = RunPage(AsUser(kNobody));
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(MatchesFailureReport(run.out, PageLine("p.htm", 1), "EInOutError", "File access denied."))
@@ -238,52 +234,63 @@ TEST_F(OutputFile, FolderWithoutWriteRightAndNoFile) {
   EXPECT_EQ(box_.List(), std::vector<std::string>{"p.htm"});
 }
 
-// A write that fails half-way (here at a file-size limit) leaves the old
-// file whole and removes the temporary.
-// A page of 300 entries, whose database.js is far above 4096 bytes.
-std::string LargePage() {
-  std::string page;
-  for (int i = 0; i < 300; ++i) page += "<p>Entry number " + std::to_string(i) + "</p>";
-  return page;
-}
-std::string LargeOutput() {
-  std::string entries;
-  for (int i = 0; i < 300; ++i) entries += Entry(i, "Entry number " + std::to_string(i), "p.htm");
-  return DefaultOutput(entries, 300);
-}
+// A write that fails part way (here at a file-size limit, far below the
+// output and far above the console's text) ends the run with the report
+// "I/O error 112." (a full disk) and status 1. Written through a temporary,
+// an earlier file stays as it was and the temporary goes; rewritten in
+// place (the file has a second name), it holds what was written up to the
+// limit, under both names.
+struct WriteThatFailsCase {
+  const char* name;
+  const char* earlier;  // an earlier database.js, or null for none
+  bool hardLinked;      // the earlier one has a second name
+};
 
-TEST_F(OutputFile, WriteThatFailsLeavesTheOldFileWhole) {
-  box_.Write("p.htm", LargePage());
-  box_.Write("database.js", kOldOutput.substr(0, 100));
+constexpr rlim_t kFileSizeLimit = 4096;
+
+class WriteThatFails : public testing::TestWithParam<WriteThatFailsCase> {};
+
+TEST_P(WriteThatFails, ReportsTheFailureAndKeepsTheEarlierFile) {
+  E2E_NEEDS(Need::LinuxProgram, "file-size limit of Linux");
+  const WriteThatFailsCase& c = GetParam();
+  Sandbox box;
+  std::string page, entries;
+  for (int i = 0; i < 300; ++i) {
+    const std::string text = "Entry number " + std::to_string(i);
+    page += "<p>" + text + "</p>";
+    entries += Entry(i, text, "p.htm");
+  }
+  box.Write("p.htm", page);
+  const std::string full = DefaultOutput(entries, 300);
+  ASSERT_GT(full.size(), 4 * kFileSizeLimit);
+  if (c.earlier != nullptr) box.Write("database.js", c.earlier);
+  if (c.hardLinked) fs::create_hard_link(box.At("database.js"), box.At("partner.js"));
+  const auto before = box.List();
   RunOptions options;
-  options.limits.emplace_back(RLIMIT_FSIZE, 4096);
+  options.limits.emplace_back(RLIMIT_FSIZE, kFileSizeLimit);
 
-  const RunResult run = RunPage(options);
+  const RunResult run = box.Run({"p.htm"}, options);
 
+  EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(MatchesFailureReport(run.out, PageLine("p.htm", 300), "EInOutError", "I/O error 112."))
       << testing::PrintToString(run.out);
-  EXPECT_EQ(box_.Read("database.js"), kOldOutput.substr(0, 100));
-  EXPECT_EQ(box_.List(), (std::vector<std::string>{"database.js", "p.htm"}));
+  if (c.hardLinked) {
+    EXPECT_EQ(box.Read("database.js"), full.substr(0, kFileSizeLimit));
+    EXPECT_EQ(box.Read("partner.js"), full.substr(0, kFileSizeLimit));
+    EXPECT_TRUE(fs::equivalent(box.At("database.js"), box.At("partner.js")));
+  } else if (c.earlier != nullptr) {
+    EXPECT_EQ(box.Read("database.js"), c.earlier);
+  }
+  EXPECT_EQ(box.List(), before) << "a temporary file was left behind, or database.js appeared";
 }
 
-TEST_F(OutputFile, WriteThatFailsInPlaceEndsTheRun) {
-  box_.Write("p.htm", LargePage());
-  box_.Write("database.js", kOldOutput.substr(0, 100));
-  fs::create_hard_link(box_.At("database.js"), box_.At("partner.js"));
-  RunOptions options;
-  options.limits.emplace_back(RLIMIT_FSIZE, 4096);
-
-  const RunResult run = RunPage(options);
-
-  // Rewritten in place, the file holds what was written before the limit.
-  EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(MatchesFailureReport(run.out, PageLine("p.htm", 300), "EInOutError", "I/O error 112."))
-      << testing::PrintToString(run.out);
-  EXPECT_EQ(box_.List(), (std::vector<std::string>{"database.js", "p.htm", "partner.js"}));
-  EXPECT_EQ(box_.Read("database.js"), LargeOutput().substr(0, 4096));
-  EXPECT_EQ(box_.Read("partner.js"), LargeOutput().substr(0, 4096));
-}
+INSTANTIATE_TEST_SUITE_P(Cases, WriteThatFails,
+                         testing::Values(WriteThatFailsCase{"NoEarlierFile", nullptr, false},
+                                         WriteThatFailsCase{"EarlierFile", "var earlier = \"kept\";\r\n", false},
+                                         WriteThatFailsCase{"EarlierFileWithASecondName", "var earlier = 0;\r\n",
+                                                            true}),
+                         CaseName());
 
 }  // namespace
 }  // namespace e2e

@@ -1,16 +1,19 @@
 // What the scan takes from a page's bytes: one page per case, the texts
-// of its entries in order.
+// of its entries in order; and pages that are no text at all, indexed
+// without harm.
 #include <gtest/gtest.h>
+
+#include <random>
 
 #include "Harness.h"
 
 namespace e2e {
 namespace {
 
+using e2e::PrintTo;
+
 struct ScanCase {
   const char* name;
-  // Failures name the case rather than dump its bytes.
-  friend void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
   std::string page;
   std::vector<std::string> entries;  // as they stand in database.js
 };
@@ -108,29 +111,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {std::string(125, 'x') + "\x1a"
                                           "tail"}},
         ScanCase{"ZeroBytesStay", std::string("<p>ab\0cd</p>", 12), {std::string("ab\0cd", 5)}},
+        // Two bytes per character: the segment is "\0W\0i\0d\0e\0" up to
+        // the next "<", with the zeros at both ends trimmed.
+        ScanCase{"TwoBytesPerCharacter",
+                 std::string("<\0p\0>\0W\0i\0d\0e\0<\0/\0p\0>\0", 22),
+                 {std::string("W\0i\0d\0e", 7)}},
         ScanCase{"LongLines", "<p>" + kLongLine + "\n" + kLongLine + "</p>", {kLongLine + " " + kLongLine}},
         // Escaping.
         ScanCase{
             "QuoteAndBackslash", "<p>Say \"hi\" to C:\\dir\\ and 'you'</p>", {"Say 'hi' to C:\\\\dir\\\\ and 'you'"}},
         ScanCase{"CharacterReferenceLaterStays", "<p>Tom &amp; Jerry &#34;</p>", {"Tom &amp; Jerry &#34;"}}),
-    [](const auto& p) { return std::string(p.param.name); });
-
-// A page stored with two bytes per character gives entries with zero bytes
-// in them, and they reach database.js as they are.
-TEST(PageScan, TwoBytesPerCharacter) {
-  Sandbox box;
-  std::string page;
-  for (const char c : std::string("<p>Wide</p>")) page += std::string{c, '\0'};
-  box.Write("w.htm", page);
-
-  const RunResult run = box.Run({"w.htm"});
-
-  EXPECT_EQ(run.status, 0);
-  // The segment is "\0W\0i\0d\0e\0" up to the next "<", with the zeros at
-  // both ends trimmed.
-  EXPECT_EQ(run.out, PageLine("w.htm", 1) + TotalLine(1));
-  EXPECT_EQ(box.Read("database.js"), DefaultOutput(Entry(0, std::string("W\0i\0d\0e", 7), "w.htm"), 1));
-}
+    CaseName());
 
 // Entries are numbered on from the pages before, across a page that gives
 // none and one that cannot be found.
@@ -146,6 +137,100 @@ TEST(PageScan, NumbersRunOnAcrossPages) {
                               Entry(2, "Two entry", "a.htm") + Entry(3, "Three entry", "c.htm"),
                           4));
 }
+
+// Pages that are no text, or text of a size or shape that no site means:
+// each is indexed without harm, and the output loads in node. Where the
+// entries are known in advance, they are checked byte for byte.
+struct HostilePageCase {
+  const char* name;
+  std::string (*make)(std::string& entries, int& count);  // count -1: not known in advance
+};
+
+std::string OneLongLine(std::string& entries, int& count) {
+  std::string page;
+  count = 100000;
+  for (int i = 0; i < count; ++i) {
+    const std::string text = "item " + std::to_string(i);
+    page += "<li>" + text + "</li>";
+    entries += Entry(i, text, "page.htm");
+  }
+  return page;
+}
+
+std::string OnlyLessThan(std::string&, int& count) {
+  count = 0;
+  return std::string(1 << 20, '<');
+}
+
+std::string ManyUnclosedTags(std::string&, int& count) {
+  count = 0;
+  std::string page = "<p";
+  for (int i = 0; i < 50000; ++i) page += " <b attr=\"x";
+  return page;
+}
+
+std::string ZeroBytes(std::string& entries, int& count) {
+  using namespace std::string_literals;
+  count = 2;
+  entries += Entry(0, "a\0b\0c"s, "page.htm") + Entry(1, "ok\0text"s, "page.htm");
+  return "\0\0<p>\0a\0b\0c\0</p>\0\0\n<p>\0\0\0</p>\0<p>\0ok\0text</p>\0"s;
+}
+
+std::string TwoBytesPerCharacter(std::string& entries, int& count) {
+  using namespace std::string_literals;
+  count = 1;
+  entries += Entry(0, "H\0e\0l\0l\0o\0 \0w\0o\0r\0l\0d"s, "page.htm");
+  std::string page = "\xff\xfe";
+  for (char c : std::string("<p>Hello world</p>\r\n")) {
+    page += c;
+    page += '\0';
+  }
+  return page;
+}
+
+std::string RandomBytes(std::string&, int& count) {
+  count = -1;
+  std::mt19937 random(20261211);
+  std::string page(1 << 20, '\0');
+  for (char& c : page) c = static_cast<char>(random() & 255);
+  return page;
+}
+
+class HostilePage : public testing::TestWithParam<HostilePageCase> {};
+
+TEST_P(HostilePage, IsIndexedWithoutHarmAndTheOutputLoads) {
+  std::string entries;
+  int count = -1;
+  Sandbox box;
+  box.Write("page.htm", GetParam().make(entries, count));
+  // One entry of another page, so that there is always an output to load.
+  box.Write("z.htm", "<p>Last page</p>\n");
+
+  const RunResult run = box.Run({"page.htm", "z.htm"});
+
+  ASSERT_EQ(run.signal, 0);
+  ASSERT_EQ(run.status, 0);
+  const long total = ReportedTotal(run.out);
+  if (count >= 0) {
+    EXPECT_EQ(run.out, PageLine("page.htm", count) + PageLine("z.htm", 1) + TotalLine(count + 1));
+    EXPECT_EQ(box.Read("database.js"), DefaultOutput(entries + Entry(count, "Last page", "z.htm"), count + 1));
+  }
+  const Loaded loaded = LoadInNode(box);
+  ASSERT_TRUE(loaded.ok) << loaded.error;
+  EXPECT_EQ(loaded.recordCount, total);
+  EXPECT_EQ(static_cast<long>(loaded.entries.size()), total);
+  ASSERT_FALSE(loaded.entries.empty());
+  EXPECT_EQ(loaded.entries.back(), std::make_pair(std::string("Last page"), std::string("z.htm")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostilePage,
+                         testing::Values(HostilePageCase{"OneLongLine", OneLongLine},
+                                         HostilePageCase{"OnlyLessThan", OnlyLessThan},
+                                         HostilePageCase{"ManyUnclosedTags", ManyUnclosedTags},
+                                         HostilePageCase{"ZeroBytes", ZeroBytes},
+                                         HostilePageCase{"TwoBytesPerCharacter", TwoBytesPerCharacter},
+                                         HostilePageCase{"RandomBytes", RandomBytes}),
+                         CaseName());
 
 }  // namespace
 }  // namespace e2e

@@ -9,6 +9,7 @@ namespace e2e {
 namespace {
 
 using namespace std::string_literals;
+using e2e::PrintTo;
 
 // The page every case indexes, and what it gives.
 constexpr std::string_view kPage = "<p>First entry</p><p>Second entry</p>\n";
@@ -16,8 +17,6 @@ const std::string kEntries = Entry(0, "First entry", "p.htm") + Entry(1, "Second
 
 struct TemplateCase {
   const char* name;
-  // Failures name the case rather than dump its bytes.
-  friend void PrintTo(const TemplateCase& c, std::ostream* os) { *os << c.name; }
   std::string templateText;
   std::string output;
 };
@@ -69,14 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Neither search stops at a zero byte.
         TemplateCase{"ZeroBytes", "x\0$RecordCount$\0\n\0$DataBase$\n"s, "x\0"s + "2" + "\0\r\n\0"s + E + "\r\n\r\n"},
         TemplateCase{"HighBytesUnchanged", "\xe9\xff $DataBase$ \x80\n", "\xe9\xff " + E + " \x80\r\n\r\n"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 // Text from the pages is never searched for a placeholder: the count goes
 // into the template's own "$RecordCount$", wherever it stands, and entries
 // that hold placeholder text keep it.
 struct PageTextCase {
   const char* name;
-  friend void PrintTo(const PageTextCase& c, std::ostream* os) { *os << c.name; }
   std::string templateText;
   std::string page;
   std::string output;
@@ -116,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlaceholdersInPages,
                                                       kWidePage, kWideEntries + "\r\nvar n = 2;\r\n\r\n"},
                                          PageTextCase{"ZeroBytesCountBefore", "var n = $RecordCount$;\n$DataBase$\n",
                                                       kWidePage, "var n = 2;\r\n" + kWideEntries + "\r\n\r\n"}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         CaseName());
 
 // A larger count stands in plain decimal, without grouping, in the total
 // line and in the template alike.

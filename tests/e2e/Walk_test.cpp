@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "Harness.h"
 
@@ -14,6 +18,7 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::PrintTo;
 
 // A page with one entry whose text is its own name, so that the order of
 // the entries shows the order of the walk.
@@ -57,8 +62,6 @@ void ExpectRun(const Sandbox& box, const std::vector<std::string>& arguments,
 // with ".HTM" or ".PHP" in any letter case.
 struct ExtensionCase {
   const char* name;
-  // Failures name the case rather than dump its bytes.
-  friend void PrintTo(const ExtensionCase& c, std::ostream* os) { *os << c.name; }
   bool page;
   bool linuxOnly = false;
 };
@@ -67,7 +70,7 @@ class Extension : public testing::TestWithParam<ExtensionCase> {};
 
 TEST_P(Extension, DecidesWhetherAFileIsAPage) {
   const ExtensionCase& c = GetParam();
-  if (c.linuxOnly && CurrentTarget().windows) GTEST_SKIP() << "not a Windows file name";
+  if (c.linuxOnly) E2E_NEEDS(Need::LinuxProgram, "not a Windows file name");
   for (const bool byWalk : {false, true}) {
     SCOPED_TRACE(byWalk ? "found by the walk" : "named as an argument");
     Sandbox box;
@@ -164,7 +167,6 @@ TEST(Walk, WildCardsSelectOnlyInTheArgumentsFolder) {
 
 struct WildCardCase {
   const char* name;
-  friend void PrintTo(const WildCardCase& c, std::ostream* os) { *os << c.name; }
   std::vector<std::string> files;
   std::string pattern;
   std::vector<std::string> reached;  // portable paths
@@ -198,10 +200,10 @@ INSTANTIATE_TEST_SUITE_P(
         WildCardCase{"InEveryFolderBelow", {"d/a.htm", "d/sub/c.htm"}, "d/*", {"d/a.htm", "d/sub/c.htm"}},
         WildCardCase{"MatchesNothing", {"a.htm"}, "*.php", {}},
         WildCardCase{"WildCardInAFolderNameIsNoWildCard", {"d1/a.htm"}, "d?/a.htm", {}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 TEST(WildCard, SquareBracketIsAnOrdinaryByte) {
-  if (CurrentTarget().windows) GTEST_SKIP() << "file names of Linux";
+  E2E_NEEDS(Need::LinuxProgram, "file names of Linux");
   Sandbox box;
   Page(box, "[a].htm");
   Page(box, "a.htm");
@@ -228,7 +230,7 @@ TEST(Walk, FolderNamedLikeAPageIsWalkedNotProcessed) {
 }
 
 TEST(Walk, AbsoluteArgumentKeepsItsPath) {
-  if (CurrentTarget().windows) GTEST_SKIP() << "paths of Linux";
+  E2E_NEEDS(Need::LinuxProgram, "paths of Linux");
   Sandbox box;
   Page(box, "site/a.htm");
   const std::string site = box.At("site").string();
@@ -250,7 +252,7 @@ TEST(Walk, FolderWithoutPagesAddsNothing) {
 }
 
 TEST(Walk, ArgumentInOtherLetterCaseIsHandedOnAsStored) {
-  if (!CurrentTarget().windows) GTEST_SKIP() << "Linux file names are case-sensitive";
+  E2E_NEEDS(Need::WindowsProgram, "Linux file names are case-sensitive");
   Sandbox box;
   Page(box, "index.htm");
   ExpectRun(box, {"INDEX.HTM"}, {{"index.htm", "index.htm"}});
@@ -260,7 +262,6 @@ TEST(Walk, ArgumentInOtherLetterCaseIsHandedOnAsStored) {
 // separator stays in every path; after a file name it stands for nothing.
 struct TrailingSeparatorCase {
   const char* name;
-  friend void PrintTo(const TrailingSeparatorCase& c, std::ostream* os) { *os << c.name; }
   std::string argument;
   std::vector<std::string> reached;  // paths as printed, portable
 };
@@ -289,12 +290,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, TrailingSeparator,
                                          TrailingSeparatorCase{"Doubled", "docs//", {"docs//a.htm", "docs//sub/b.htm"}},
                                          TrailingSeparatorCase{"AfterAFile", "a.htm/", {}},
                                          TrailingSeparatorCase{"MissingFolder", "nothing/", {}}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         CaseName());
 
 // A last component of "." or ".." stands for that folder, walked whole.
 struct DotFolderCase {
   const char* name;
-  friend void PrintTo(const DotFolderCase& c, std::ostream* os) { *os << c.name; }
   std::string argument;
   std::string cwd;
   std::vector<std::pair<std::string, std::string>> reached;  // made, printed (portable)
@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
         DotFolderCase{
             "UpAndBack", "d/sub/..", "", {{"d/a.htm", "d/sub/../a.htm"}, {"d/sub/b.htm", "d/sub/../sub/b.htm"}}},
         DotFolderCase{"DotInAFolder", "d/.", "", {{"d/a.htm", "d/./a.htm"}, {"d/sub/b.htm", "d/./sub/b.htm"}}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 TEST(DotFolder, DotInTheMiddleIsAPlainPath) {
   Sandbox box;
@@ -341,8 +341,12 @@ RunOptions Bounded(RunOptions options = {}) {
   return options;
 }
 
-TEST(Links, LinkToAnAncestorIsPassedOver) {
-  if (CurrentTarget().windows) GTEST_SKIP() << "symbolic links";
+class Links : public testing::Test {
+ protected:
+  void SetUp() override { E2E_NEEDS(Need::LinuxProgram, "symbolic links"); }
+};
+
+TEST_F(Links, LinkToAnAncestorIsPassedOver) {
   Sandbox box;
   Page(box, "site/a.htm");
   Page(box, "site/sub/b.htm");
@@ -352,16 +356,14 @@ TEST(Links, LinkToAnAncestorIsPassedOver) {
   ExpectRun(box, {"site"}, {{"site/a.htm", "site/a.htm"}, {"site/sub/b.htm", "site/sub/b.htm"}}, Bounded());
 }
 
-TEST(Links, FolderReachedTwiceWithoutACycleIsWalkedTwice) {
-  if (CurrentTarget().windows) GTEST_SKIP() << "symbolic links";
+TEST_F(Links, FolderReachedTwiceWithoutACycleIsWalkedTwice) {
   Sandbox box;
   Page(box, "site/b/page.htm");
   box.Link("site/a", "b");
   ExpectRun(box, {"site"}, {{"site/b/page.htm", "site/a/page.htm"}, {"site/b/page.htm", "site/b/page.htm"}}, Bounded());
 }
 
-TEST(Links, LinkAboveTheTopOfTheWalkIsFollowed) {
-  if (CurrentTarget().windows) GTEST_SKIP() << "symbolic links";
+TEST_F(Links, LinkAboveTheTopOfTheWalkIsFollowed) {
   Sandbox box;
   Page(box, "top.htm");
   Page(box, "site/a.htm");
@@ -371,8 +373,7 @@ TEST(Links, LinkAboveTheTopOfTheWalkIsFollowed) {
   ExpectRun(box, {"site"}, {{"site/a.htm", "site/a.htm"}, {"top.htm", "site/up/top.htm"}}, Bounded());
 }
 
-TEST(Links, TheFolderOfAPlainNameIsNotOnTheBranch) {
-  if (CurrentTarget().windows) GTEST_SKIP() << "symbolic links";
+TEST_F(Links, TheFolderOfAPlainNameIsNotOnTheBranch) {
   Sandbox box;
   Page(box, "top.htm");
   Page(box, "site/a.htm");
@@ -382,8 +383,7 @@ TEST(Links, TheFolderOfAPlainNameIsNotOnTheBranch) {
   ExpectRun(box, {"up"}, {{"site/a.htm", "up/site/a.htm"}, {"top.htm", "up/top.htm"}}, Bounded(InFolder("site")));
 }
 
-TEST(Links, LinkToAPageIsAPageAndADanglingLinkIsAFile) {
-  if (CurrentTarget().windows) GTEST_SKIP() << "symbolic links";
+TEST_F(Links, LinkToAPageIsAPageAndADanglingLinkIsAFile) {
   Sandbox box;
   Page(box, "real/a.htm");
   box.Link("site/alias.htm", "../real/a.htm");
@@ -396,8 +396,8 @@ TEST(Links, LinkToAPageIsAPageAndADanglingLinkIsAFile) {
 }
 
 TEST(Walk, FolderThatCannotBeListedIsPassedOver) {
-  if (CurrentTarget().windows) GTEST_SKIP() << "permissions";
-  if (!CanSwitchUser()) GTEST_SKIP() << "needs root to run as another user";
+  E2E_NEEDS(Need::LinuxProgram, "permission bits of Linux");
+  E2E_NEEDS(Need::Root);
   Sandbox box;
   box.OpenToAll();
   fs::permissions(box.Work(), fs::perms::all);
@@ -411,7 +411,7 @@ TEST(Walk, FolderThatCannotBeListedIsPassedOver) {
 // A FIFO named like a page holds the run up for nobody: with no writer it
 // reads as an empty page.
 TEST(Walk, FifoNamedLikeAPageReadsAsEmpty) {
-  if (CurrentTarget().windows) GTEST_SKIP() << "FIFOs";
+  E2E_NEEDS(Need::LinuxProgram, "FIFOs");
   Sandbox box;
   Page(box, "a.htm");
   ASSERT_EQ(::mkfifo(box.At("pipe.htm").c_str(), 0644), 0);
@@ -423,47 +423,94 @@ TEST(Walk, FifoNamedLikeAPageReadsAsEmpty) {
 // Every level of a deep tree is walked and its pages read, those on the
 // way down and those after the subfolder on the way back up, also when the
 // tree is deeper than the folders the program holds open, or the process
-// may open only a few files.
+// may open only a few files; links at the bottom back to the top and to the
+// middle of the branch are passed over.
 struct DeepCase {
   const char* name;
   int depth;
   rlim_t openFiles;  // 0: as the harness has it
+  bool linksBackUp;
 };
 
 class DeepTree : public testing::TestWithParam<DeepCase> {};
 
 TEST_P(DeepTree, EveryLevelIsIndexed) {
-  if (CurrentTarget().windows) GTEST_SKIP() << "paths and limits of Linux";
+  E2E_NEEDS(Need::LinuxProgram, "paths, links and limits of Linux");
   const DeepCase& c = GetParam();
   Sandbox box;
-  std::string folder = "site/", down, up;
+  std::string folder = "site/", middle;
+  std::vector<std::string> down, up;
   for (int level = 0; level < c.depth; ++level) {
+    if (level == c.depth / 2) middle = folder;
     Page(box, folder + "a.htm");
     Page(box, folder + "z.htm");
-    down += PageLine(folder + "a.htm", 1);
-    up = PageLine(folder + "z.htm", 1) + up;
+    down.push_back(folder + "a.htm");
+    up.insert(up.begin(), folder + "z.htm");
     folder += "m/";
+  }
+  if (c.linksBackUp) {
+    box.Link(folder + "top", box.At("site").string());
+    box.Link(folder + "mid", box.At(middle).string());
+  }
+  std::vector<std::pair<std::string, std::string>> pages;
+  for (const auto* half : {&down, &up}) {
+    for (const std::string& path : *half) pages.emplace_back(path, path);
   }
   RunOptions options;
   if (c.openFiles != 0) options.limits.emplace_back(RLIMIT_NOFILE, c.openFiles);
 
-  const RunResult run = box.Run({"site"}, options);
-
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, down + up + TotalLine(2 * c.depth));
+  ExpectRun(box, {"site"}, pages, options);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeepTree,
-                         testing::Values(DeepCase{"DeeperThanTheFoldersHeldOpen", 300, 0},
-                                         DeepCase{"FewFilesMayBeOpen", 40, 16}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         testing::Values(DeepCase{"DeeperThanTheFoldersHeldOpen", 300, 0, false},
+                                         DeepCase{"FewFilesMayBeOpen", 40, 16, false},
+                                         DeepCase{"LinksBackUpFromTheBottom", 300, 0, true}),
+                         CaseName());
+
+// A folder of 100,000 entries: every page among them is found, in the
+// listing order, and nothing else is touched.
+TEST(Walk, FolderWithAHundredThousandEntries) {
+  Sandbox box;
+  box.MakeFolder("many");
+  const fs::path folder = box.At("many");
+  std::string expectedOut, expectedEntries;
+  int pages = 0;
+  // The files that are no pages are further names of a few files (a new
+  // name costs less than a new file, and it is the number of entries that
+  // counts); a file system takes some tens of thousands of names per file.
+  std::string other;
+  for (int i = 0; i < 100000; ++i) {
+    if (i % 10000 == 0) {
+      other = box.At("other" + std::to_string(i) + ".txt").string();
+      WriteFile(other, "<p>Not a page</p>\n");
+    }
+    char name[32];
+    const bool page = i % 10000 == 4321;
+    std::snprintf(name, sizeof name, page ? "p%06d.htm" : "f%06d.txt", i);
+    const std::string path = (folder / name).string();
+    if (page) {
+      const std::string text = "Page " + std::to_string(i);
+      WriteFile(path, "<p>" + text + "</p>\n");
+      expectedOut += PageLine(std::string("many/") + name, 1);
+      expectedEntries += Entry(pages++, text, std::string("many/") + name);
+    } else {
+      ASSERT_EQ(::link(other.c_str(), path.c_str()), 0) << name;
+    }
+  }
+
+  const RunResult run = box.Run({"many"});
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, expectedOut + TotalLine(pages));
+  EXPECT_EQ(box.Read("database.js"), DefaultOutput(expectedEntries, pages));
+}
 
 // Links are the page's path with "/", and the bytes that a JavaScript
 // string or a Windows file name cannot hold percent-encoded; the console
 // line shows the name as it is.
 struct LinkCase {
   const char* name;
-  friend void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
   std::string page;
   std::string link;
 };
@@ -471,8 +518,8 @@ struct LinkCase {
 class LinkBytes : public testing::TestWithParam<LinkCase> {};
 
 TEST_P(LinkBytes, AreEncodedInTheLinkOnly) {
+  E2E_NEEDS(Need::LinuxProgram, "not a Windows file name");
   const LinkCase& c = GetParam();
-  if (CurrentTarget().windows) GTEST_SKIP() << "not a Windows file name";
   Sandbox box;
   box.Write("site/" + c.page, "<p>Some text</p>\n");
 
@@ -490,7 +537,74 @@ INSTANTIATE_TEST_SUITE_P(
                     LinkCase{"ControlBytes", std::string("x\x01\t\n\r\x1f.htm"), "x%01%09%0A%0D%1F.htm"},
                     LinkCase{"Delete", "x\x7f.htm", "x%7F.htm"},
                     LinkCase{"Unchanged", "50% off & 'more' \xe9\x80\xff.htm", "50% off & 'more' \xe9\x80\xff.htm"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
+
+// The name a link stands for: only the escapes that the link rule makes
+// (%22, %5C, %01 to %1F, %7F) are decoded; any other "%" is the name's own.
+std::string DecodeLink(std::string_view link) {
+  std::string name;
+  for (std::size_t i = 0; i < link.size(); ++i) {
+    if (link[i] == '%' && i + 2 < link.size()) {
+      const std::string digits(link.substr(i + 1, 2));
+      if (digits.find_first_not_of("0123456789ABCDEF") == std::string::npos) {
+        const int value = std::stoi(digits, nullptr, 16);
+        if (value == 0x22 || value == 0x5C || (value >= 1 && value <= 0x1F) || value == 0x7F) {
+          name += static_cast<char>(value);
+          i += 2;
+          continue;
+        }
+      }
+    }
+    name += link[i];
+  }
+  return name;
+}
+
+// Names that no Windows site holds: quotation marks, backslashes, line
+// ends and other control bytes, "</script>" across two folders, percent
+// signs of the name's own, and bytes 128 to 255. The output still loads in
+// node, and every link, with the link rule's escapes decoded, names the
+// page whose text it carries.
+TEST(HostileNames, LinksNameTheIndexedFilesAndTheOutputLoads) {
+  E2E_NEEDS(Need::LinuxProgram, "file names of Linux");
+  const std::vector<std::string> pages = {
+      "q\"uote.htm",         "back\\slash.htm",  "new\nline.htm",         "tab\tand\rcr.htm",
+      "ctl\x01\x1f\x7f.htm", "100%.htm",         "%41%zz%2.htm",          "\xe9t\xe9.htm",
+      "\x80\xff\xa0.htm",    "x</script>/p.htm", "dir\"q\n\\/\xc0\\.php", "'; alert(1); '.htm",
+      "end\\/z.htm",
+  };
+  Sandbox box;
+  std::map<std::string, std::string> pageOfText;
+  int n = 0;
+  for (const std::string& path : pages) {
+    const std::string text = "Page number " + std::to_string(n++) + " says \"hi\" to C:\\dir\\";
+    box.Write("site/" + path, "<p>" + text + "</p>\n");
+    std::string shown = text;
+    for (char& c : shown) {
+      if (c == '"') c = '\'';
+    }
+    pageOfText[shown] = "site/" + path;
+  }
+
+  const RunResult run = box.Run({"site"});
+
+  ASSERT_EQ(run.signal, 0);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(ReportedTotal(run.out), static_cast<long>(pages.size()));
+  const Loaded loaded = LoadInNode(box);
+  ASSERT_TRUE(loaded.ok) << loaded.error;
+  EXPECT_EQ(loaded.recordCount, static_cast<long>(pages.size()));
+  ASSERT_EQ(loaded.entries.size(), pages.size());
+  std::set<std::string> named;
+  for (const auto& [text, link] : loaded.entries) {
+    const auto page = pageOfText.find(text);
+    ASSERT_NE(page, pageOfText.end()) << "an entry's text came back changed: " << testing::PrintToString(text);
+    EXPECT_EQ(DecodeLink(link), page->second) << testing::PrintToString(link);
+    EXPECT_TRUE(fs::is_regular_file(box.At(DecodeLink(link)))) << testing::PrintToString(link);
+    named.insert(page->second);
+  }
+  EXPECT_EQ(named.size(), pages.size());
+}
 
 }  // namespace
 }  // namespace e2e

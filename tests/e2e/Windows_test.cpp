@@ -17,28 +17,18 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool UnderWine() {
-  for (const std::string& word : CurrentTarget().launcher) {
-    if (fs::path(word).filename().string().find("wine") != std::string::npos) return true;
-  }
-  return false;
-}
+using e2e::PrintTo;
 
 // Every test here is about the Windows program.
 class WindowsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    if (!CurrentTarget().windows) GTEST_SKIP() << "the Windows program";
-  }
+  void SetUp() override { E2E_NEEDS(Need::WindowsProgram); }
 };
 
 template <typename Case>
 class WindowsCases : public testing::TestWithParam<Case> {
  protected:
-  void SetUp() override {
-    if (!CurrentTarget().windows) GTEST_SKIP() << "the Windows program";
-  }
+  void SetUp() override { E2E_NEEDS(Need::WindowsProgram); }
 };
 
 std::string Quote(const std::string& word) {
@@ -114,7 +104,7 @@ using WindowsPaths = WindowsCases<PathCase>;
 
 TEST_P(WindowsPaths, AreBuiltWithBackslashesAndLinkedWithSlashes) {
   const PathCase& c = GetParam();
-  if (c.driveRelative && !UnderWine()) GTEST_SKIP() << "the drive of the current folder is known under wine only";
+  if (c.driveRelative) E2E_NEEDS(Need::Wine, "the drive of the current folder is known under wine only");
   Sandbox box;
   Page(box, "docs/a.htm");
   Page(box, "docs/sub/b.htm");
@@ -143,10 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"docs/a.htm", "Z:docs\\a.htm"}, {"docs/sub/b.htm", "Z:docs\\sub\\b.htm"}},
                  true},
         PathCase{"DriveRelativeWildCard", "Z:*.htm", "docs/sub", {{"docs/sub/b.htm", "Z:b.htm"}}, true}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 TEST_F(WindowsTest, AbsolutePathKeepsItsDrive) {
-  if (!UnderWine()) GTEST_SKIP() << "wine's drive Z: is the root of the Linux file system";
+  E2E_NEEDS(Need::Wine, "wine's drive Z: is the root of the Linux file system");
   Sandbox box;
   Page(box, "docs/sub/b.htm");
   std::string folder = "Z:" + box.At("docs").string();
@@ -193,7 +183,7 @@ void SetAttributes(const Sandbox& box, const std::string& relative, const std::s
 }
 
 TEST_F(WindowsTest, HiddenAndSystemEntriesAreWalkedAndTheOutputKeepsItsAttributes) {
-  if (!UnderWine()) GTEST_SKIP() << "attributes are set with wine's attrib";
+  E2E_NEEDS(Need::Wine, "attributes are set with wine's attrib");
   Sandbox box;
   for (const char* path : {"site/hidden.htm", "site/system.htm", "site/hid/a.htm", "site/sys/b.htm", "site/z.htm"}) {
     Page(box, path);
@@ -204,9 +194,8 @@ TEST_F(WindowsTest, HiddenAndSystemEntriesAreWalkedAndTheOutputKeepsItsAttribute
   SetAttributes(box, "site/hid", "h");
   SetAttributes(box, "site/sys", "s");
   SetAttributes(box, "database.js", "hs");
-  if (ShownAttributes(box, "database.js").find_first_of("HS") == std::string::npos) {
-    GTEST_SKIP() << "this file system does not keep wine's attributes";
-  }
+  E2E_NEEDS(ShownAttributes(box, "database.js").find_first_of("HS") != std::string::npos,
+            "this file system does not keep wine's attributes");
 
   ExpectReached(box, box.Run({"site"}),
                 {{"site/hid/a.htm", "site\\hid\\a.htm"},
@@ -252,7 +241,7 @@ TEST_P(WindowsRefusedOutput, EndsTheRunAndKeepsWhatWasThere) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, WindowsRefusedOutput,
                          testing::Values(RefusedCase{"ReadOnlyFile", false}, RefusedCase{"FolderOfThatName", true}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         CaseName());
 
 // --- links -----------------------------------------------------------------
 
@@ -267,7 +256,7 @@ struct LinkCase {
 using WindowsLinks = WindowsCases<LinkCase>;
 
 TEST_P(WindowsLinks, AreFollowedUnlessTheyLeadBackUpTheBranch) {
-  if (!UnderWine()) GTEST_SKIP() << "links are made as wine shows them";
+  E2E_NEEDS(Need::Wine, "links are made as wine shows them");
   const LinkCase& c = GetParam();
   Sandbox box;
   Page(box, "top.htm");
@@ -305,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowsLinks,
                                       {{"site/a.htm", "site\\a.htm"},
                                        {"site/b/page.htm", "site\\b\\page.htm"},
                                        {"top.htm", "site\\up\\top.htm"}}}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         CaseName());
 
 // --- the raw command line --------------------------------------------------
 
@@ -321,7 +310,7 @@ using WindowsRawCommandLine = WindowsCases<RawLineCase>;
 TEST_P(WindowsRawCommandLine, IsSplitIntoTheArguments) {
   const RawLineCase& c = GetParam();
   const char* launcher = std::getenv("ZANTHOR_E2E_RAW_LAUNCHER");
-  if (launcher == nullptr || *launcher == '\0') GTEST_SKIP() << "ZANTHOR_E2E_RAW_LAUNCHER names no launcher";
+  E2E_NEEDS(launcher != nullptr && *launcher != '\0', "ZANTHOR_E2E_RAW_LAUNCHER names no launcher");
   Sandbox box;
   Page(box, "a.htm");
   Page(box, "b.htm");
@@ -378,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "zanthor.exe\ta.htm\x01\x1f"
                     "b.htm\r\n",
                     {{"a.htm", "a.htm"}, {"b.htm", "b.htm"}}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 // --- the same database.js as the Linux program -----------------------------
 
@@ -438,7 +427,7 @@ std::string LinuxProgram() {
 
 TEST_F(WindowsTest, MixedSiteGivesTheLinuxProgramsDatabase) {
   const std::string linuxProgram = LinuxProgram();
-  if (linuxProgram.empty()) GTEST_SKIP() << "ZANTHOR_E2E_LINUX_PROGRAM names no Linux program";
+  E2E_NEEDS(!linuxProgram.empty(), "ZANTHOR_E2E_LINUX_PROGRAM names no Linux program");
   Sandbox box;
   WriteMixedSite(box);
   ExpectTheSameAsLinux(box, "site", linuxProgram);
@@ -447,8 +436,8 @@ TEST_F(WindowsTest, MixedSiteGivesTheLinuxProgramsDatabase) {
 TEST_F(WindowsTest, ExampleSiteGivesTheLinuxProgramsDatabase) {
   const std::string linuxProgram = LinuxProgram();
   const char* site = std::getenv("ZANTHOR_E2E_EXAMPLE_SITE");
-  if (linuxProgram.empty()) GTEST_SKIP() << "ZANTHOR_E2E_LINUX_PROGRAM names no Linux program";
-  if (site == nullptr || !fs::is_directory(site)) GTEST_SKIP() << "ZANTHOR_E2E_EXAMPLE_SITE names no site";
+  E2E_NEEDS(!linuxProgram.empty(), "ZANTHOR_E2E_LINUX_PROGRAM names no Linux program");
+  E2E_NEEDS(site != nullptr && fs::is_directory(site), "ZANTHOR_E2E_EXAMPLE_SITE names no site");
   Sandbox box;
   fs::copy(site, box.At("site"), fs::copy_options::recursive);
   fs::remove(box.At("site/database.js"));

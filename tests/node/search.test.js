@@ -6,6 +6,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
+const vm = require("node:vm");
 const { buildExampleIndex, buildIndexOf, loadInContext } = require("./index-builder");
 
 // The pieces of each entry's text that the hits cover.
@@ -40,29 +41,30 @@ describe("the example site's index", () => {
 
   const cases = [
     // query, the pages found in order, what is marked in each page's first text
-    ["russet", ["site/index.htm", "site/orchard/apples.htm", "site/orchard/pears.htm"], [["Russet"], ["Russet"], ["russet"]]],
-    ["RUSSET", ["site/index.htm", "site/orchard/apples.htm", "site/orchard/pears.htm"], [["Russet"], ["Russet"], ["russet"]]],
-    ["quince jelly", ["site/kitchen/quince-jelly.htm", "site/orchard/apples.htm"], [["Quince", "jelly", "Quince"], ["quince", "jelly"]]],
-    ["  Jelly   QUINCE ", ["site/kitchen/quince-jelly.htm", "site/orchard/apples.htm"], [["Quince", "jelly", "Quince"], ["quince", "jelly"]]],
-    // The index holds the quotation marks as apostrophes; either finds them.
-    ['"Old Quince"', ["site/index.htm"], [["'Old", "Quince'"]]],
-    ["'old quince'", ["site/index.htm"], [["'Old", "Quince'"]]],
-    ["C:\\Sites\\QuinceHill", ["site/about/this-site.htm"], [["C:\\Sites\\QuinceHill"]]],
-    // Character references are searched as the reader sees them.
+    ["russet", ["site/orchard/apples.htm", "site/orchard/pears.htm", "site/index.htm"], [["Russet"], ["russet"], ["Russet"]]],
+    ["RUSSET", ["site/orchard/apples.htm", "site/orchard/pears.htm", "site/index.htm"], [["Russet"], ["russet"], ["Russet"]]],
+    // The last word as typed also begins longer words; only what was typed is marked.
+    ["russ", ["site/orchard/apples.htm", "site/orchard/pears.htm", "site/index.htm"], [["Russ"], ["russ"], ["Russ"]]],
+    ["quince jelly", ["site/kitchen/quince-jelly.htm", "site/orchard/apples.htm"], [["Quince", "jelly", "Quince"], ["Quince"]]],
+    ["  Jelly   QUINCE ", ["site/kitchen/quince-jelly.htm", "site/orchard/apples.htm"], [["Quince", "jelly", "Quince"], ["Quince"]]],
+    // Quoted words stand in that order; either quotation mark quotes.
+    ['"Old Quince"', ["site/index.htm"], [["Old", "Quince"]]],
+    ["'old quince'", ["site/index.htm"], [["Old", "Quince"]]],
+    ["C:\\Sites\\QuinceHill", ["site/about/this-site.htm"], [["C", "Sites", "QuinceHill"]]],
+    // Character references are searched as the reader sees them, accents
+    // and case aside.
     ["café", ["site/visit.html"], [["café"]]],
-    ["Doyenné", ["site/orchard/pears.htm"], [["Doyenné"]]],
-    ["apples & pears", ["site/index.htm"], [["Apples", "&", "pears"]]],
-    ["<em>", ["site/about/this-site.htm"], [["<em>"]]],
-    ["£4.50", ["site/about/this-site.htm"], [["£4.50"]]],
+    ["CAFE", ["site/visit.html"], [["café"]]],
+    ["doyenne", ["site/orchard/pears.htm"], [["Doyenné"]]],
+    ["£4.50", ["site/about/this-site.htm"], [["4", "50"]]],
     ["amp", [], []],
-    // Every word must be in one text.
-    ["pears bramley", [], []],
     ["zebra", [], []],
     // What follows a script or style tag is not in the index.
     ["getElementById", [], []],
     ["padding", [], []],
     ["", [], []],
     ["   ", [], []],
+    ["&", [], []],
   ];
   for (const [query, pages, firstMarks] of cases) {
     test(`finds ${JSON.stringify(query)}`, () => {
@@ -72,8 +74,9 @@ describe("the example site's index", () => {
     });
   }
 
-  test("gives a page's matching texts under it, in index order, decoded", () => {
+  test("gives a page's matching texts under it, in index order, decoded, with its title", () => {
     const [apples] = search(db, "russet").filter((r) => r.link === "site/orchard/apples.htm");
+    assert.equal(apples.title, "Apples - Quince Hill Orchard");
     assert.deepEqual(apples.entries.map((e) => e.text), [
       "Egremont Russet",
       "A rough, golden-brown skin and a nutty, dry flesh. Russets keep until Christmas in a cool shed.",
@@ -90,11 +93,15 @@ describe("the example site's index", () => {
 });
 
 describe("the search function", () => {
-  test("matches every word within one text, not across the page", () => {
-    const db = loadInContext(buildIndexOf({ "a.htm": "<p>alpha beta</p><p>gamma</p><p>beta alpha gamma</p>" }, ["a.htm"]));
-    const results = search(db, "gamma alpha");
-    assert.equal(results.length, 1);
-    assert.deepEqual(results[0].entries.map((e) => e.text), ["beta alpha gamma"]);
+  test("matches a page when its words are anywhere on it, also across tags", () => {
+    const db = loadInContext(buildIndexOf({
+      "a.htm": "<title>Page A</title><p>alpha beta</p><p>gamma</p>",
+      "b.htm": "<title>Page B</title><p>alpha</p>",
+      "c.htm": "<title>Page C</title><p>await <code>asyncio.sleep</code>(1)</p>",
+    }, ["a.htm", "b.htm", "c.htm"]));
+    assert.deepEqual(links(search(db, "gamma alpha")), ["a.htm"]);
+    assert.deepEqual(links(search(db, "await asyncio.sleep(1)")), ["c.htm"]);
+    assert.deepEqual(links(search(db, "alpha delta")), []);
   });
 
   test("keeps one result per page, however its entries are spread", () => {
@@ -104,32 +111,153 @@ describe("the search function", () => {
       "b.htm": "<p>apple three</p>",
     }, ["a.htm", "b.htm", "a.htm"]));
     const results = search(db, "apple");
-    assert.deepEqual(links(results), ["a.htm", "b.htm"]);
-    assert.deepEqual(results[0].entries.map((e) => [e.index, e.text]), [[0, "apple one"], [2, "apple two"]]);
-    assert.deepEqual(results[1].entries.map((e) => [e.index, e.text]), [[3, "apple three"]]);
+    assert.deepEqual(links(results).sort(), ["a.htm", "b.htm"]);
+    const a = results.find((r) => r.link === "a.htm");
+    // The same texts again are shown once.
+    assert.deepEqual(a.entries.map((e) => [e.index, e.text]), [[0, "apple one"], [2, "apple two"]]);
   });
 
-  const hitCases = [
+  // Sites where the right order is known; each case isolates one signal.
+  const filler = (n) => "plain words here ".repeat(n);
+  const rankings = [
+    ["the title weighs more than the body",
+      { "x.htm": `<title>Notes</title><p>otters ${filler(5)}</p>`, "y.htm": `<title>Otters</title><p>${filler(5)} otters</p>` },
+      "otters", ["y.htm", "x.htm"]],
+    ["a rare word weighs more than a common one",
+      {
+        "x.htm": `<title>Page X</title><p>common common common ${filler(3)}</p>`,
+        "y.htm": `<title>Page Y</title><p>zircon ${filler(3)}</p>`,
+        "z.htm": `<title>Page Z</title><p>common ${filler(3)} zircon</p>`,
+        "w.htm": `<title>Page W</title><p>common ${filler(3)}</p>`,
+      },
+      "common zircon", ["z.htm"]],
+    ["a long page weighs less for the same mentions",
+      { "x.htm": `<title>Page X</title><p>badger ${filler(60)}</p>`, "y.htm": `<title>Page Y</title><p>badger ${filler(6)}</p>` },
+      "badger", ["y.htm", "x.htm"]],
+    ["words together and in order rank first",
+      {
+        "x.htm": `<title>Page X</title><p>jelly ${filler(8)}</p><p>the quince trees</p>`,
+        "y.htm": `<title>Page Y</title><p>quince jelly ${filler(8)}</p>`,
+        "z.htm": `<title>Page Z</title><p>jelly quince ${filler(8)}</p>`,
+      },
+      "quince jelly", ["y.htm", "z.htm", "x.htm"]],
+    ["a whole word ranks above a longer word it begins",
+      { "x.htm": `<title>Page X</title><p>catalogue catalogue ${filler(2)}</p>`, "y.htm": `<title>Page Y</title><p>cat ${filler(2)}</p>` },
+      "cat", ["y.htm", "x.htm"]],
+    ["a word is not found inside another word",
+      { "x.htm": "<title>Page X</title><p>a vigil at night</p>", "y.htm": "<title>Page Y</title><p>the GIL is held</p>" },
+      "gil ", ["y.htm"]],
+    ["text on most pages (a menu) counts for nothing",
+      {
+        "a.htm": "<title>Page A</title><nav>Home Orchard Shop Contact</nav><p>apples</p>",
+        "b.htm": "<title>Page B</title><nav>Home Orchard Shop Contact</nav><p>pears</p>",
+        "c.htm": "<title>Page C</title><nav>Home Orchard Shop Contact</nav><p>plums in the orchard</p>",
+        "d.htm": "<title>Page D</title><nav>Home Orchard Shop Contact</nav><p>cherries</p>",
+      },
+      "orchard", ["c.htm", "a.htm", "b.htm", "d.htm"]],
+  ];
+  for (const [name, files, query, order] of rankings) {
+    test(`ranks: ${name}`, () => {
+      const db = loadInContext(buildIndexOf(files, Object.keys(files)));
+      const found = links(search(db, query));
+      assert.deepEqual(found.slice(0, order.length), order);
+      if (name.startsWith("a word is not")) assert.deepEqual(found, order);
+    });
+  }
+
+  test("repeated text makes no passage, and the title is left out of the passages", () => {
+    const nav = "<nav>Home Orchard Shop Contact</nav>";
+    const files = {};
+    for (const name of ["a", "b", "c", "d"]) files[`${name}.htm`] = `<title>Orchard ${name}</title>${nav}<p>page ${name}</p>`;
+    files["c.htm"] = `<title>Page C</title>${nav}<p>plums in the orchard</p>`;
+    const db = loadInContext(buildIndexOf(files, Object.keys(files)));
+    const index = db.ZanthorSearch.createIndex(db.KeyString, db.KeyLink).buildAll();
+    const found = JSON.parse(JSON.stringify(index.search("orchard", 0, 10)));
+    const snippets = Object.fromEntries(found.results.map((r) => [r.link, r.snippets.map((s) => s.text)]));
+    assert.deepEqual(snippets["c.htm"], ["plums in the orchard"]);
+    assert.deepEqual(snippets["a.htm"], []);
+  });
+
+  const foldCases = [
+    // text on the page, query, found
+    ["Éric Fürstenau", "eric", true],
+    ["Éric Fürstenau", "ÉRIC FÜRSTENAU", true],
+    ["Éric Fürstenau", "furstenau", true],
+    ["Die Straße", "STRASSE", true],
+    ["ΣΟΦΊΑ", "σοφια", true],
+    ["Grand ÉCOLE hall", "école", true],
+    ["Grand ÉCOLE hall", "ecolier ", false],
+    // A quotation mark typed as either kind meets the apostrophe of the index.
+    ['He said "quince cider" twice', "\u201cquince cider\u201d", true],
+    ['He said "quince cider" twice', "'quince cider'", true],
+    ['He said "quince cider" twice', '"cider quince"', false],
+    ["don't panic", "don\u2019t", true],
+    ["東京タワー", "京タ", true],
+    ["x &eacute;t&eacute;", "ETE", true],
+  ];
+  for (const [text, query, found] of foldCases) {
+    test(`${found ? "finds" : "does not find"} ${JSON.stringify(query)} in ${JSON.stringify(text)}`, () => {
+      const db = loadInContext(buildIndexOf({ "p.htm": `<title>Page T</title><p>${text}</p>` }, ["p.htm"]));
+      assert.equal(search(db, query).length, found ? 1 : 0);
+    });
+  }
+
+  test("finds a quoted phrase across tags, and only in that order", () => {
+    const db = loadInContext(buildIndexOf({
+      "a.htm": "<title>Page A</title><p>the <b>old</b> <i>quince</i> tree</p>",
+      "b.htm": "<title>Page B</title><p>a quince that is old</p>",
+    }, ["a.htm", "b.htm"]));
+    assert.deepEqual(links(search(db, '"old quince"')), ["a.htm"]);
+    assert.deepEqual(links(search(db, "old quince")).sort(), ["a.htm", "b.htm"]);
+    assert.deepEqual(links(search(db, "old-quince")), ["a.htm"]);
+  });
+
+  const typoCases = [
+    // query, the pages found, the corrections reported
+    ["orchadr", ["a.htm"], [["orchadr", "orchard"]]],
+    ["orhard", ["a.htm"], [["orhard", "orchard"]]],
+    ["orchards", ["a.htm"], [["orchards", "orchard"]]],
+    // Short words are not corrected; a word found is never corrected.
+    ["appl ", [], []],
+    ["pearl", ["b.htm"], []],
+    // Two letters wrong is too far.
+    ["orchxxd", [], []],
+  ];
+  for (const [query, pages, corrections] of typoCases) {
+    test(`reads ${JSON.stringify(query)} with one letter corrected at most`, () => {
+      const db = loadInContext(buildIndexOf({
+        "a.htm": "<title>Page A</title><p>the orchard and an apple</p>",
+        "b.htm": "<title>Page B</title><p>a pearl</p>",
+      }, ["a.htm", "b.htm"]));
+      assert.deepEqual(links(search(db, query)), pages);
+      assert.deepEqual(JSON.parse(JSON.stringify(db.SearchDatabase.lastCorrections())), corrections);
+    });
+  }
+
+  test("gives the page's path where its first text is no title", () => {
+    const db = loadInContext(buildIndexOf({
+      "t.htm": "<title>Titled</title><p>marker</p>",
+      "u.htm": `<p>${"marker and a long first paragraph ".repeat(10)}</p>`,
+    }, ["t.htm", "u.htm"]));
+    const titles = Object.fromEntries(search(db, "marker").map((r) => [r.link, r.title]));
+    assert.deepEqual(titles, { "t.htm": "Titled", "u.htm": null });
+  });
+
+  const markCases = [
     // text on the page, query, the hits
-    ["xabcx", "ab abc", [[1, 4]]],
-    ["aaaa", "aa", [[0, 4]]],
     ["one two one", "one", [[0, 3], [8, 11]]],
     ["Tom &amp; Jerry", "tom jerry", [[0, 3], [6, 11]]],
-    ["rock &#x26; roll", "& roll", [[5, 6], [7, 11]]],
+    ["a vigil, then GIL", "gil ", [[14, 17]]],
+    ["Russets and russet", "russ", [[0, 4], [12, 16]]],
+    ["Éric and eric", "ERIC", [[0, 4], [9, 13]]],
   ];
-  for (const [text, query, hits] of hitCases) {
+  for (const [text, query, hits] of markCases) {
     test(`marks ${JSON.stringify(query)} in ${JSON.stringify(text)}`, () => {
-      const db = loadInContext(buildIndexOf({ "p.htm": `<p>${text}</p>` }, ["p.htm"]));
+      const db = loadInContext(buildIndexOf({ "p.htm": `<title>Page T</title><p>${text}</p>` }, ["p.htm"]));
       const [result] = search(db, query);
       assert.deepEqual(result.entries[0].hits, hits);
     });
   }
-
-  test("folds the case of ASCII letters only", () => {
-    const db = loadInContext(buildIndexOf({ "p.htm": "<p>Grand ÉCOLE hall</p>" }, ["p.htm"]));
-    const cases = [["GRAND", 1], ["école", 0], ["Écol", 1], ["ÉcOlE", 1], ["HALL grand", 1]];
-    for (const [query, found] of cases) assert.equal(search(db, query).length, found, query);
-  });
 
   test("decodes character references as a browser shows them", () => {
     const cases = [
@@ -179,4 +307,106 @@ describe("the search function", () => {
       fs.rmSync(dir, { recursive: true, force: true });
     }
   });
+});
+
+describe("building the index for the search page", () => {
+  // Enough entries that building stops between slices.
+  const files = {};
+  for (let p = 0; p < 12; p++) {
+    files[`p${p}.htm`] = `<title>Page ${p}</title>` +
+      Array.from({ length: 60 }, (_, i) => `<p>note ${i} of page ${p}: ${i % 7 === p % 7 ? "heron" : "wren"} by the pond</p>`).join("");
+  }
+  const bytes = buildIndexOf(files, Object.keys(files));
+  const db = loadInContext(bytes);
+
+  test("gives the same answers built in slices as built at once", () => {
+    const whole = db.ZanthorSearch.createIndex(db.KeyString, db.KeyLink).buildAll();
+    const sliced = db.ZanthorSearch.createIndex(db.KeyString, db.KeyLink);
+    let slices = 1;
+    while (!sliced.build(-Infinity)) slices++;
+    assert.ok(slices > 2, `${slices} slices`);
+    for (const query of ["heron", "wren pond", '"by the pond"', "page 3", "hero", "herron"]) {
+      assert.deepEqual(JSON.parse(JSON.stringify(sliced.search(query, 0, 10))),
+        JSON.parse(JSON.stringify(whole.search(query, 0, 10))), query);
+    }
+  });
+
+  test("ranks the same from counts per page as from positions", () => {
+    // a.htm named twice, so that its positions are in two runs.
+    const files2 = { ...files, "a.htm": "<title>Page A</title><p>heron heron pond</p>" };
+    const mixed = loadInContext(buildIndexOf(files2, ["a.htm", ...Object.keys(files), "a.htm"]));
+    const counted = mixed.ZanthorSearch.createIndex(mixed.KeyString, mixed.KeyLink, { pageCountsFrom: 1 }).buildAll();
+    const positions = mixed.ZanthorSearch.createIndex(mixed.KeyString, mixed.KeyLink, { pageCountsFrom: Infinity }).buildAll();
+    assert.ok(counted.pageCounts.length > 0 && positions.pageCounts.length === 0);
+    for (const query of ["heron", "wren pond", "page", "her", "note 5"]) {
+      assert.deepEqual(JSON.parse(JSON.stringify(counted.search(query, 0, 20))),
+        JSON.parse(JSON.stringify(positions.search(query, 0, 20))), query);
+    }
+  });
+
+  test("answers from the pages read so far while it is being built", () => {
+    const index = db.ZanthorSearch.createIndex(db.KeyString, db.KeyLink);
+    index.build(-Infinity);
+    const early = index.search("heron", 0, 100);
+    assert.equal(early.complete, false);
+    assert.ok(early.pagesRead >= 1 && early.pagesRead < 12, `${early.pagesRead} pages read`);
+    assert.ok(early.results.length >= 1 && early.results.every((r) => Number(r.link.slice(1, -4)) < early.pagesRead));
+    index.buildAll();
+    const late = index.search("heron", 0, 100);
+    assert.equal(late.complete, true);
+    assert.equal(late.total, 12);
+  });
+
+  test("gives ten at a time, and the rest from an offset", () => {
+    const index = db.ZanthorSearch.createIndex(db.KeyString, db.KeyLink).buildAll();
+    const first = index.search("pond", 0, 10);
+    const rest = index.search("pond", 10, 10);
+    assert.equal(first.total, 12);
+    assert.equal(first.results.length, 10);
+    assert.equal(rest.results.length, 2);
+    assert.equal(new Set([...first.results, ...rest.results].map((r) => r.link)).size, 12);
+    for (const result of first.results) {
+      assert.ok(result.snippets.length >= 1 && result.snippets.length <= 3);
+      for (const snippet of result.snippets) {
+        assert.ok(snippet.hits.length > 0);
+        for (const [start, end] of snippet.hits) assert.equal(snippet.text.slice(start, end).toLowerCase(), "pond");
+      }
+    }
+  });
+});
+
+describe("the search worker's reading of database.js", () => {
+  const workerSource = fs.readFileSync(path.join(__dirname, "..", "..", "examples", "search-worker.js"), "utf8");
+  const worker = vm.createContext({ self: {}, performance });
+  vm.runInContext(workerSource, worker);
+
+  test("reads the entries exactly as running the file does", () => {
+    const bytes = buildIndexOf({
+      "a b.htm": "<title>Quotes \"and\" 'marks'</title><p>C:\\Sites\\Quince\\</p><p>\\\\server\\share</p>",
+      "say \"hi\".htm": "<p>$RecordCount$ and $DataBase$ stay</p><p>caf&eacute; \u2028 line</p>",
+      "back\\slash.htm": "<p>x\\</p>",
+    }, ["a b.htm", "say \"hi\".htm", "back\\slash.htm"]);
+    const text = bytes.toString("utf8");
+    const read = worker.readEntries(text);
+    const run = loadInContext(bytes);
+    assert.ok(read, "the entries were not read");
+    assert.deepEqual([...read.strings], [...run.KeyString]);
+    assert.deepEqual([...read.links], [...run.KeyLink]);
+    // The rest is the template's code, with no entry left in it.
+    const code = vm.createContext({});
+    vm.runInContext(read.code, code);
+    assert.equal(code.KeyString.length, 0);
+    assert.equal(typeof code.ZanthorSearch.createIndex, "function");
+  });
+
+  const otherForms = [
+    ["single quotes", "var KeyString = [];\nKeyString[0]= 'x';\r\nKeyLink[0]= 'a.htm';\r\n"],
+    ["an escape other than \\\\", 'var KeyString = [];\nKeyString[0]= "a\\nb";\r\nKeyLink[0]= "a.htm";\r\n'],
+    ["no entries", "var KeyString = []; KeyString.push('x');\n"],
+  ];
+  for (const [name, text] of otherForms) {
+    test(`leaves a file with ${name} to be run as a script`, () => {
+      assert.equal(worker.readEntries(text), null);
+    });
+  }
 });
