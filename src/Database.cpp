@@ -50,6 +50,7 @@ class PlatformInput final : public DatabaseFiles::Input {
 class PlatformOutput final : public DatabaseFiles::Output {
  public:
   platform::OutputFile& File() { return file_; }
+  rtl::FailureCode Reserve(std::uint64_t size) override { return file_.Reserve(size); }
   rtl::FailureCode Write(const char* data, std::size_t size) override { return file_.Write(data, size); }
   rtl::FailureCode Commit() override { return file_.Commit(); }
 
@@ -133,9 +134,13 @@ void DatabaseWriter::Finish(std::string_view count) {
     WriteEnd(*file, rtl::TailAfterEntries(template_.View(), count, rules_));
     return;
   }
-  // The whole text is known before the file is opened.
+  // The whole text is known before the file is opened, and its size made
+  // sure of before a byte is written.
   const rtl::FilledTemplate pieces = rtl::FillTemplate(TemplateText().View(), entries_->View(), count, rules_);
+  std::uint64_t size = 2;  // the final line end
+  for (const std::string_view piece : pieces) size += piece.size();
   std::unique_ptr<DatabaseFiles::Output> file;
   Check(files_.CreateOutput(outputPath_, file));
+  Check(file->Reserve(size));
   WriteEnd(*file, pieces);
 }

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +50,10 @@ class DatabaseFiles {
   class Output {
    public:
     virtual ~Output() = default;
+    // Before the first Write: makes sure the file can take `size` bytes, so
+    // that a file rewritten in place is left as it was when the text cannot
+    // fit (platform::OutputFile::Reserve).
+    virtual rtl::FailureCode Reserve(std::uint64_t size) = 0;
     virtual rtl::FailureCode Write(const char* data, std::size_t size) = 0;
     // Closes the file and puts it in place of the target.
     virtual rtl::FailureCode Commit() = 0;

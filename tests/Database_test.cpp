@@ -20,12 +20,13 @@ constexpr const char* kTemplatePath = "bin/_database.js";
 constexpr const char* kOutputPath = "database.js";
 constexpr std::string_view kOldOutput = "// from an earlier run\n";
 
-constexpr rtl::FailureCode kAccessDenied = 5;
-constexpr rtl::FailureCode kDiskFull = 112;
+using rtl::code::kAccessDenied;
+using rtl::code::kDiskFull;
 
 // The files of one run, in memory. A file replaced through a temporary
-// changes only on Commit; one rewritten in place is emptied when it is
-// opened, and written straight through.
+// changes only on Commit; one rewritten in place is overwritten from its
+// start, straight through, once its new size has been made sure of, and cut
+// to that size on Commit.
 class MemoryFiles final : public DatabaseFiles {
  public:
   std::map<std::string, std::string> files;
@@ -54,7 +55,6 @@ class MemoryFiles final : public DatabaseFiles {
     return 0;
   }
   rtl::FailureCode CreateOutput(const std::string& path, std::unique_ptr<Output>& file) override {
-    if (!replaceable) files[path].clear();
     file = std::make_unique<MemoryOutput>(*this, path, !replaceable);
     return 0;
   }
@@ -83,10 +83,17 @@ class MemoryFiles final : public DatabaseFiles {
       ++files_.outputsOpen;
     }
     ~MemoryOutput() override { --files_.outputsOpen; }
+    rtl::FailureCode Reserve(std::uint64_t size) override {
+      if (size > files_.room) return kDiskFull;
+      reserved_ = size;
+      return 0;
+    }
     rtl::FailureCode Write(const char* data, std::size_t size) override {
+      // In place, a byte past what was made sure of would be lost data.
+      if (inPlace_ && size > reserved_ - written_.size()) return rtl::code::kWriteFault;
       if (size > files_.room - written_.size()) return kDiskFull;
+      if (inPlace_) files_.files[path_].replace(written_.size(), size, data, size);
       written_.append(data, size);
-      if (inPlace_) files_.files[path_].append(data, size);
       return 0;
     }
     rtl::FailureCode Commit() override {
@@ -99,6 +106,7 @@ class MemoryFiles final : public DatabaseFiles {
     MemoryFiles& files_;
     std::string path_;
     bool inPlace_;
+    std::uint64_t reserved_ = 0;
     std::string written_;
   };
 };
@@ -234,6 +242,14 @@ TEST(DatabaseWriter, FallsBackAndFailsAsAtTheEnd) {
       {"NothingFoundAtTheEnd", kCountBefore, [](MemoryFiles&) {}, 0, false, 0},
       // Never opened before the walk, so never emptied by a run that fails.
       {"NothingFoundInPlace", kCountAfter, [](MemoryFiles& fs) { fs.replaceable = false; }, 0, false, 0},
+      // Rewritten in place, a text that cannot fit fails before the old
+      // file is touched.
+      {"InPlaceDoesNotFit", kCountAfter,
+       [](MemoryFiles& fs) {
+         fs.replaceable = false;
+         fs.room = 3 << 19;
+       },
+       0, true, kDiskFull},
       {"TemplateUnreadableInPlace", kCountAfter,
        [](MemoryFiles& fs) {
          fs.replaceable = false;

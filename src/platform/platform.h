@@ -96,6 +96,12 @@ class OutputFile {
   // true when the temporary is open. Otherwise false, with nothing made or
   // changed (Create would rewrite the file in place, or fail).
   bool CreateReplacement(const std::string& path);
+  // Makes sure, before the first Write, that the file can take `size`
+  // bytes: where it is rewritten in place, the space is reserved (or seen
+  // to be free) and the file-size limit checked, so that a text that cannot
+  // fit fails here and leaves the old file as it was. A replacement through
+  // a temporary needs nothing (see the implementation).
+  FailureCode Reserve(std::uint64_t size);
   FailureCode Write(const char* data, std::size_t size);
   // Closes the file and puts it in place of the target.
   FailureCode Commit();
@@ -108,6 +114,7 @@ class OutputFile {
   std::string target_;     // the file that is replaced
   std::string temporary_;  // empty when writing in place or unnamed
   bool unnamed_ = false;   // a file without a name yet, named by Commit
+  bool inPlace_ = false;   // a regular file rewritten in place
 };
 
 // --- Directory search --------------------------------------------------

@@ -6,13 +6,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::PrintTo;
 
 constexpr std::string_view kCountAfter =
     "var KeyString = [], KeyLink = [];\n$DataBase$\nvar RecordCount = $RecordCount$;\n";
@@ -137,6 +141,92 @@ TEST_P(WithoutProc, TheTemplateBesideTheProgramIsUsed) {
 
 INSTANTIATE_TEST_SUITE_P(StartedBy, WithoutProc, testing::Values("", "link"),
                          [](const auto& p) { return std::string(*p.param == 0 ? "ItsPath" : "ALink"); });
+
+// --- Rewritten in place: the new text must fit before the old is touched --
+
+// The database.js that kTestTemplate gives for ManyEntries(entries) at
+// `link`.
+std::string OnePageOutput(int entries, std::string_view link) {
+  std::string block;
+  for (int i = 0; i < entries; ++i) {
+    block += Entry(i, "Paragraph " + std::to_string(i) + " with words enough for a line", link);
+  }
+  return DefaultOutput(block, entries);
+}
+
+// This process's mounts made its own, once, so that a small file system can
+// be mounted for one test and seen by the program it starts.
+bool OwnMounts() {
+  static const bool own = ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+                          ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  return own;
+}
+
+// A tmpfs of `size` bytes on a folder, for as long as it lives.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const fs::path& folder, const char* size) : folder_(folder) {
+    fs::create_directories(folder);
+    const std::string options = std::string("size=") + size;
+    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  bool Mounted() const { return mounted_; }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+};
+
+// database.js with a second name is rewritten in place. When the new index
+// cannot fit on a full file system, the run fails as before, but both names
+// keep the old text byte for byte; when it fits, it is written whole, and
+// the old text's longer tail is gone. (Output_test has the same under a
+// file-size limit.)
+struct InPlaceCase {
+  const char* name;
+  int entries;  // of the page: about 80 bytes each in database.js
+  bool fits;
+};
+
+class InPlaceRewrite : public testing::TestWithParam<InPlaceCase> {};
+
+TEST_P(InPlaceRewrite, OnASmallDiskLeavesTheOldTextWhenTheNewCannotFit) {
+  const InPlaceCase& c = GetParam();
+  E2E_NEEDS(Need::LinuxProgram, "hard links and tmpfs");
+  E2E_NEEDS(OwnMounts(), "needs root, to mount a small tmpfs in a mount namespace of its own");
+  Sandbox box;
+  const SmallFileSystem disk(box.At("small"), "64k");
+  ASSERT_TRUE(disk.Mounted());
+  box.Write("p.htm", ManyEntries(c.entries));
+  // An old index of 40 KB, which leaves 24 KiB free.
+  const std::string old = "// from an earlier run\n" + std::string(40000, '.') + "\n";
+  box.Write("small/database.js", old);
+  fs::create_hard_link(box.At("small/database.js"), box.At("small/partner.js"));
+
+  const RunResult run = box.Run({"../p.htm"}, InFolder("small"));
+
+  const std::string page = PageLine("../p.htm", c.entries);
+  if (c.fits) {
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, page + TotalLine(c.entries));
+    EXPECT_TRUE(box.Read("small/database.js") == OnePageOutput(c.entries, "../p.htm"));
+  } else {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(MatchesFailureReport(run.out, page, "EInOutError", "I/O error 112.")) << run.out;
+    EXPECT_TRUE(box.Read("small/database.js") == old) << box.Read("small/database.js").size() << " bytes";
+  }
+  EXPECT_TRUE(box.Read("small/partner.js") == box.Read("small/database.js"));
+  EXPECT_EQ(box.List("small"), (std::vector<std::string>{"database.js", "partner.js"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InPlaceRewrite,
+                         testing::Values(InPlaceCase{"FullDisk", 1200, false}, InPlaceCase{"Fits", 100, true}),
+                         CaseName());
 
 }  // namespace
 }  // namespace e2e

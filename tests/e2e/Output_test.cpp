@@ -238,8 +238,8 @@ TEST_F(OutputFile, FolderWithoutWriteRightAndNoFile) {
 // output and far above the console's text) ends the run with the report
 // "I/O error 112." (a full disk) and status 1. Written through a temporary,
 // an earlier file stays as it was and the temporary goes; rewritten in
-// place (the file has a second name), it holds what was written up to the
-// limit, under both names.
+// place (the file has a second name), the new size is checked against the
+// limit before the old text is touched, which stays under both names.
 struct WriteThatFailsCase {
   const char* name;
   const char* earlier;  // an earlier database.js, or null for none
@@ -276,8 +276,8 @@ TEST_P(WriteThatFails, ReportsTheFailureAndKeepsTheEarlierFile) {
   EXPECT_TRUE(MatchesFailureReport(run.out, PageLine("p.htm", 300), "EInOutError", "I/O error 112."))
       << testing::PrintToString(run.out);
   if (c.hardLinked) {
-    EXPECT_EQ(box.Read("database.js"), full.substr(0, kFileSizeLimit));
-    EXPECT_EQ(box.Read("partner.js"), full.substr(0, kFileSizeLimit));
+    EXPECT_EQ(box.Read("database.js"), c.earlier);
+    EXPECT_EQ(box.Read("partner.js"), c.earlier);
     EXPECT_TRUE(fs::equivalent(box.At("database.js"), box.At("partner.js")));
   } else if (c.earlier != nullptr) {
     EXPECT_EQ(box.Read("database.js"), c.earlier);

@@ -5,8 +5,10 @@
 // by SIGKILL, leaves nothing behind. Where the file system refuses unnamed
 // files, the temporary is a named one, which the signal handler removes.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,6 +83,29 @@ int OpenNamed(const std::string& target, std::string& temporary) {
   }
   temporary = path;
   return fd;
+}
+
+// Makes sure that `fd`, a regular file, can take `size` bytes before any of
+// its own is changed: within the file-size limit, and the space reserved
+// (or, where the file system cannot reserve it, seen to be free).
+FailureCode ReserveSpace(int fd, std::uint64_t size) {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur) {
+    return FromErrno(EFBIG);
+  }
+  if (size == 0) return 0;
+  int reserved = 0;
+  do {
+    reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+  } while (reserved != 0 && errno == EINTR);
+  if (reserved == 0) return 0;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) return FromErrno(errno);
+  struct stat st {};
+  struct statvfs space {};
+  if (::fstat(fd, &st) != 0 || ::fstatvfs(fd, &space) != 0) return 0;
+  const auto held = static_cast<std::uint64_t>(st.st_size);
+  const std::uint64_t free = static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize;
+  return size > held && size - held > free ? FromErrno(ENOSPC) : 0;
 }
 
 // Gives the unnamed file `fd` a name beside `target`, noted for the signal
@@ -208,10 +233,17 @@ FailureCode OutputFile::Open(const std::string& path, bool inPlaceAllowed) {
     if (!inPlaceAllowed) return kNotReplaceable;
   }
 
-  const int fd = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  // Rewritten in place: not emptied here, but overwritten from the start
+  // once Reserve has made sure of the new size, and cut to it by Commit.
+  const int fd = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return FromErrno(errno);
   handle_ = fd;
+  inPlace_ = true;
   return 0;
+}
+
+FailureCode OutputFile::Reserve(std::uint64_t size) {
+  return inPlace_ ? ReserveSpace(static_cast<int>(handle_), size) : 0;
 }
 
 FailureCode OutputFile::Write(const char* data, std::size_t size) {
@@ -227,6 +259,14 @@ FailureCode OutputFile::Commit() {
     unnamed_ = false;
   }
   handle_ = kNoHandle;
+  if (inPlace_) {
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (end < 0 || ::ftruncate(fd, end) != 0) {
+      const FailureCode failure = FromErrno(errno);
+      ::close(fd);
+      return failure;
+    }
+  }
   if (FailureCode failure = posix::CloseFd(fd)) return failure;
   if (temporary_.empty()) return 0;
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) return FromErrno(errno);

@@ -93,10 +93,32 @@ FailureCode OutputFile::Open(const std::string& path, bool inPlaceAllowed) {
     if (!inPlaceAllowed) return code::kNotSupported;
   }
 
-  const HANDLE file = CreateForWriting(path, CREATE_ALWAYS);
+  // Rewritten in place: not emptied here, but overwritten from the start
+  // once Reserve has made sure of the new size, and cut to it by Commit. A
+  // hidden or system file is refused, as the creation that empties a file
+  // refuses it.
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
+    return code::kAccessDenied;
+  }
+  const HANDLE file = CreateForWriting(path, OPEN_ALWAYS);
   if (file == INVALID_HANDLE_VALUE) return LastCode();
   handle_ = FromHandle(file);
+  inPlace_ = ::GetFileType(file) == FILE_TYPE_DISK;
   return 0;
+}
+
+FailureCode OutputFile::Reserve(std::uint64_t size) {
+  if (!inPlace_) return 0;
+  // The space the new text needs beyond what the file holds must be free
+  // on its volume.
+  LARGE_INTEGER held{};
+  if (!::GetFileSizeEx(AsHandle(handle_), &held)) return LastCode();
+  const auto heldBytes = static_cast<std::uint64_t>(held.QuadPart);
+  if (size <= heldBytes) return 0;
+  const std::string folder(rtl::DirectoryPart(target_, NativeRules()));
+  ULARGE_INTEGER available{};
+  if (!::GetDiskFreeSpaceExA(folder.empty() ? nullptr : folder.c_str(), &available, nullptr, nullptr)) return 0;
+  return size - heldBytes > available.QuadPart ? code::kDiskFull : 0;
 }
 
 FailureCode OutputFile::Write(const char* data, std::size_t size) {
@@ -106,6 +128,11 @@ FailureCode OutputFile::Write(const char* data, std::size_t size) {
 FailureCode OutputFile::Commit() {
   const HANDLE file = AsHandle(handle_);
   handle_ = kNoHandle;
+  if (inPlace_ && !::SetEndOfFile(file)) {
+    const FailureCode failure = LastCode();
+    ::CloseHandle(file);
+    return failure;
+  }
   if (!::CloseHandle(file)) return LastCode();
   if (temporary_.empty()) return 0;
   const DWORD replaced = ::GetFileAttributesA(target_.c_str());
