@@ -400,9 +400,10 @@ std::string DefaultOutput(std::string_view entries, int count) {
 }
 
 HeldRun::HeldRun(const Sandbox& box, const std::string& fifo, const std::vector<std::string>& arguments,
-                 int defaultSignal)
+                 int defaultSignal, std::optional<std::pair<uid_t, gid_t>> user)
     : box_(box), fifo_(box.At(fifo)), program_(box.Bin() / fs::path(CurrentTarget().program).filename()) {
   if (::mkfifo(fifo_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+  if (user && ::chown(fifo_.c_str(), user->first, user->second) != 0) throw std::runtime_error("chown failed");
   fifoFd_ = ::open(fifo_.c_str(), O_RDWR | O_CLOEXEC);
   if (fifoFd_ < 0) throw std::runtime_error("cannot open the FIFO");
   std::vector<std::string> words{program_.string()};
@@ -416,6 +417,9 @@ HeldRun::HeldRun(const Sandbox& box, const std::string& fifo, const std::vector<
     if (defaultSignal != 0) ::signal(defaultSignal, SIG_DFL);
     const int out = ::open("/dev/null", O_WRONLY);
     if (::chdir(box.Work().c_str()) != 0 || out < 0 || ::dup2(out, STDOUT_FILENO) < 0) ::_exit(127);
+    if (user && (::setgroups(0, nullptr) != 0 || ::setgid(user->second) != 0 || ::setuid(user->first) != 0)) {
+      ::_exit(125);
+    }
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }

@@ -240,9 +240,10 @@ class HeldRun {
  public:
   // `defaultSignal`, when not 0, is set to its default action in the child
   // before the program starts (a job started in the background of a script
-  // would have SIGINT ignored, and the program keeps it so).
-  HeldRun(const Sandbox& box, const std::string& fifo, const std::vector<std::string>& arguments,
-          int defaultSignal = 0);
+  // would have SIGINT ignored, and the program keeps it so). With `user`
+  // (needs root), the program runs as that user, and the FIFO is theirs.
+  HeldRun(const Sandbox& box, const std::string& fifo, const std::vector<std::string>& arguments, int defaultSignal = 0,
+          std::optional<std::pair<uid_t, gid_t>> user = {});
   ~HeldRun();
   HeldRun(const HeldRun&) = delete;
   HeldRun& operator=(const HeldRun&) = delete;

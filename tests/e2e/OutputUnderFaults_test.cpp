@@ -228,5 +228,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, InPlaceRewrite,
                          testing::Values(InPlaceCase{"FullDisk", 1200, false}, InPlaceCase{"Fits", 100, true}),
                          CaseName());
 
+// --- The folder becomes unwritable during the run ------------------------
+
+// The run begins its output in a folder it may write, which is made
+// read-only while the walk goes on: the run ends as it would have in a
+// folder read-only from the start, with database.js (which the user may
+// write) rewritten in place, and nothing left beside it.
+TEST(FolderMadeReadOnly, EndsAsInAFolderReadOnlyFromTheStart) {
+  E2E_NEEDS(Need::LinuxProgram, "permissions of Linux");
+  E2E_NEEDS(Need::NoLauncher, "permissions of Linux");
+  E2E_NEEDS(Need::Root);
+  Sandbox box;
+  box.WriteTemplate(kCountAfter);
+  box.OpenToAll();
+  box.Write("site/a.htm", ManyEntries(20000));
+  box.Write("database.js", "// from an earlier run\n");
+  fs::permissions(box.At("database.js"), fs::perms::all, fs::perm_options::add);
+  fs::permissions(box.Work(), fs::perms::all, fs::perm_options::add);
+  struct stat before {};
+  ASSERT_EQ(::stat(box.At("database.js").c_str(), &before), 0);
+
+  HeldRun run(box, "site/b.htm", {"site"}, 0, kNobody);
+  ASSERT_TRUE(run.WaitUntilHeld()) << "the program never reached the FIFO page";
+  EXPECT_GE(run.OutputSize(), std::uintmax_t{1} << 20);
+  fs::permissions(box.Work(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  EXPECT_EQ(run.Finish(), 0);
+
+  struct stat st {};
+  ASSERT_EQ(::stat(box.At("database.js").c_str(), &st), 0);
+  EXPECT_EQ(st.st_ino, before.st_ino) << "rewritten in place";
+  const std::string written = box.Read("database.js");
+  EXPECT_TRUE(written.starts_with("var KeyString = [], KeyLink = [];\r\nKeyString[0]= \"Paragraph 0 with"));
+  EXPECT_TRUE(written.ends_with("var RecordCount = 20000;\r\n\r\n"));
+  EXPECT_EQ(box.List(), (std::vector<std::string>{"database.js", "site"}));
+}
+
 }  // namespace
 }  // namespace e2e

@@ -108,6 +108,26 @@ FailureCode ReserveSpace(int fd, std::uint64_t size) {
   return size > held && size - held > free ? FromErrno(ENOSPC) : 0;
 }
 
+// Rewrites `target` in place with the whole of the file `from`: the space
+// is made sure of first, so that a text that cannot fit leaves the target
+// as it was.
+FailureCode RewriteInPlace(const std::string& target, int from) {
+  struct stat st {};
+  if (::fstat(from, &st) != 0) return FromErrno(errno);
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return FromErrno(errno);
+  FailureCode failure = ReserveSpace(fd, static_cast<std::uint64_t>(st.st_size));
+  off_t at = 0;
+  while (failure == 0 && at < st.st_size) {
+    const ssize_t n = ::sendfile(fd, from, &at, static_cast<std::size_t>(st.st_size - at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) failure = n < 0 ? FromErrno(errno) : code::kWriteFault;
+  }
+  if (failure == 0 && ::ftruncate(fd, st.st_size) != 0) failure = FromErrno(errno);
+  if (const FailureCode closed = posix::CloseFd(fd); failure == 0) failure = closed;
+  return failure;
+}
+
 // Gives the unnamed file `fd` a name beside `target`, noted for the signal
 // handler. The system links it in directly where it lets the process do so
 // (through the descriptor, or its entry under /proc); otherwise its bytes
@@ -255,7 +275,19 @@ FailureCode OutputFile::Commit() {
   if (unnamed_) {
     // The file gets its name only now; until the rename below, the name is
     // a temporary one that the signal handler removes.
-    if (FailureCode failure = NameUnnamed(fd, target_, temporary_)) return failure;
+    if (FailureCode failure = NameUnnamed(fd, target_, temporary_)) {
+      // The folder may no longer be written (its rights changed during the
+      // run): the file is rewritten in place, as it is when the folder was
+      // never writable, from the whole text already written.
+      if (failure != code::kAccessDenied) return failure;
+      failure = RewriteInPlace(target_, fd);
+      if (failure == 0) {
+        handle_ = kNoHandle;
+        unnamed_ = false;
+        ::close(fd);
+      }
+      return failure;
+    }
     unnamed_ = false;
   }
   handle_ = kNoHandle;
