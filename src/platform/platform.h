@@ -108,6 +108,8 @@ class OutputFile {
 
  private:
   FailureCode Open(const std::string& path, bool inPlaceAllowed);
+  // Closes the file and removes its temporary, if any.
+  void Discard();
 
   static constexpr std::intptr_t kNoHandle = -1;
   std::intptr_t handle_ = kNoHandle;

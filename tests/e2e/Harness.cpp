@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <sched.h>
 #include <signal.h>
+#include <linux/close_range.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -193,6 +194,9 @@ RunResult Sandbox::RunOnce(const std::vector<std::string>& arguments, const RunO
       }
     }
     ::signal(SIGPIPE, SIG_DFL);
+    // The program gets the three standard descriptors and nothing else, as
+    // from a shell (a descriptor limit then leaves it what it says).
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }

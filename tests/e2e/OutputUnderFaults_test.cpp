@@ -264,5 +264,52 @@ TEST(FolderMadeReadOnly, EndsAsInAFolderReadOnlyFromTheStart) {
   EXPECT_EQ(box.List(), (std::vector<std::string>{"database.js", "site"}));
 }
 
+// --- Four descriptors ---------------------------------------------------
+
+// Under a limit of four descriptors, one is free beside the standard ones,
+// and that is enough for the rules: the descriptors the program would hold
+// for its speed (the output during the walk, folders) are given up, and the
+// run indexes as it does with plenty, whichever way database.js is written.
+struct FewDescriptorsCase {
+  const char* name;
+  std::string_view templateText;
+  std::vector<std::string> arguments;
+};
+
+class FewDescriptors : public testing::TestWithParam<FewDescriptorsCase> {};
+
+TEST_P(FewDescriptors, IndexAsWithPlenty) {
+  const FewDescriptorsCase& c = GetParam();
+  E2E_NEEDS(Need::LinuxProgram, "descriptor limits of Linux");
+  E2E_NEEDS(Need::NoLauncher, "the limit would hold the launcher");
+  Sandbox box;
+  box.WriteTemplate(c.templateText);
+  box.Write("s/a.htm", "<p>First page</p>");
+  box.Write("s/sub/b.htm", "<p>Second page</p>");
+  box.Write("s/sub/deeper/c.htm", "<p>Third page</p>");
+  const RunResult plenty = box.Run(c.arguments);
+  const std::string expected = box.Read("database.js");
+  ASSERT_EQ(plenty.status, 0);
+  ASSERT_NE(plenty.out.find("index items total added"), std::string::npos) << plenty.out;
+  fs::remove(box.At("database.js"));
+
+  RunOptions options;
+  options.limits.emplace_back(RLIMIT_NOFILE, 4);
+  const RunResult run = box.Run(c.arguments, options);
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, plenty.out);
+  EXPECT_EQ(box.Read("database.js"), expected);
+  EXPECT_EQ(box.List(), (std::vector<std::string>{"database.js", "s"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FewDescriptors,
+                         testing::Values(FewDescriptorsCase{"PageCountBefore", kTestTemplate, {"s/a.htm"}},
+                                         FewDescriptorsCase{"PageCountAfter", kCountAfter, {"s/a.htm"}},
+                                         FewDescriptorsCase{"TreeCountBefore", kTestTemplate, {"s"}},
+                                         FewDescriptorsCase{"TreeCountAfter", kCountAfter, {"s"}},
+                                         FewDescriptorsCase{"Pattern", kCountAfter, {"s/*.htm", "s/sub"}}),
+                         CaseName());
+
 }  // namespace
 }  // namespace e2e

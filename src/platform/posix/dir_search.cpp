@@ -59,11 +59,18 @@ int MaxHeldFolders() {
 }
 
 // Holds the listed folder open while the search lasts, when the budget
-// above allows it.
+// above allows it and a descriptor stays free beside it for the next page
+// or listing: under a tight limit nothing is held.
 void HoldFolder(DirSearch::State& state, int folderFd) {
   if (gHeldFolders >= MaxHeldFolders()) return;
-  state.folderFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
-  if (state.folderFd >= 0) ++gHeldFolders;
+  const int held = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+  if (held < 0) return;
+  if (!posix::DescriptorLeft()) {
+    ::close(held);
+    return;
+  }
+  state.folderFd = held;
+  ++gHeldFolders;
 }
 
 void EnterSearch(DirSearch::State* state) {

@@ -20,6 +20,12 @@ FailureCode WriteAll(int fd, const char* data, std::size_t size);
 // Closes a descriptor; 0 or the failure code.
 FailureCode CloseFd(int fd);
 
+// True when the process may still open a descriptor. What the program
+// holds open for its own speed (a folder, the output during the walk) is
+// held only where one stays free beside it, so that a page can always be
+// opened and a folder listed.
+bool DescriptorLeft();
+
 // --- The output file's temporary (temp_registry.cpp) -------------------
 
 // Only one output file is ever open; while its temporary has a name, it is

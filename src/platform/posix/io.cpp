@@ -1,4 +1,5 @@
 // Failure codes and whole writes, shared by standard output and the files.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,6 +47,13 @@ FailureCode WriteAll(int fd, const char* data, std::size_t size) {
     size -= static_cast<std::size_t>(n);
   }
   return 0;
+}
+
+bool DescriptorLeft() {
+  const int spare = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (spare < 0) return errno != EMFILE && errno != ENFILE;
+  ::close(spare);
+  return true;
 }
 
 FailureCode CloseFd(int fd) {

@@ -186,17 +186,30 @@ FailureCode NameUnnamed(int& fd, const std::string& target, std::string& tempora
 
 }  // namespace
 
-OutputFile::~OutputFile() {
+OutputFile::~OutputFile() { Discard(); }
+
+void OutputFile::Discard() {
   if (handle_ != kNoHandle) ::close(static_cast<int>(handle_));
+  handle_ = kNoHandle;
   if (!temporary_.empty()) {
     ::unlink(temporary_.c_str());
     posix::ForgetTemporary();
+    temporary_.clear();
   }
+  unnamed_ = false;
+  inPlace_ = false;
 }
 
 FailureCode OutputFile::Create(const std::string& path) { return Open(path, true); }
 
-bool OutputFile::CreateReplacement(const std::string& path) { return Open(path, false) == 0; }
+bool OutputFile::CreateReplacement(const std::string& path) {
+  if (Open(path, false) != 0) return false;
+  // Held through the walk, the file must leave a descriptor free for the
+  // pages; otherwise it is given up, and written at the end.
+  if (posix::DescriptorLeft()) return true;
+  Discard();
+  return false;
+}
 
 FailureCode OutputFile::Open(const std::string& path, bool inPlaceAllowed) {
   if (FailureCode code = ResolveLinks(path, target_)) return code;

@@ -32,11 +32,15 @@ std::string Hex(std::uint32_t value) {
 
 }  // namespace
 
-OutputFile::~OutputFile() {
+OutputFile::~OutputFile() { Discard(); }
+
+void OutputFile::Discard() {
   if (handle_ != kNoHandle) ::CloseHandle(AsHandle(handle_));
+  handle_ = kNoHandle;
   if (!temporary_.empty()) {
     ::DeleteFileA(temporary_.c_str());
     win32::ForgetTemporary();
+    temporary_.clear();
   }
 }
 
