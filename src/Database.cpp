@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include <new>
 #include <optional>
 #include <span>
 #include <utility>
@@ -90,20 +91,32 @@ DatabaseWriter::~DatabaseWriter() {
 
 void DatabaseWriter::Begin(rtl::TextBlock& Entries) {
   entries_ = &Entries;
+  // Reading the template now is an optimisation, which must never change
+  // the run's outcome: a failure to read it, or the memory it needs, leaves
+  // it to be read at the end, where the same failure ends the run after the
+  // pages' lines (or, when nothing is found, never comes up).
   try {
     template_ = ReadTemplate(files_, templatePath_);
     templateRead_ = true;
+    BeginStream(Entries);
   } catch (const rtl::Failure&) {
-    return;  // read again at the end, where its failure ends the run
+  } catch (const std::bad_alloc&) {
   }
+  if (streaming_) return;
+  streamed_.reset();
+  // Held through the walk without being streamed, a large template would
+  // only take memory that the pages may need: it is read again at the end.
+  if (!templateRead_ || template_.Size() > kDrainLimit) {
+    template_ = rtl::TextBlock();
+    templateRead_ = false;
+  }
+}
+
+void DatabaseWriter::BeginStream(rtl::TextBlock& Entries) {
   const std::optional<std::string_view> head = rtl::HeadBeforeEntries(template_.View(), rules_);
   if (!head) return;
   streamed_ = files_.CreateReplacement(outputPath_);
-  if (streamed_ == nullptr) return;
-  if (streamed_->Write(head->data(), head->size()) != 0) {
-    streamed_.reset();
-    return;
-  }
+  if (streamed_ == nullptr || streamed_->Write(head->data(), head->size()) != 0) return;
   streaming_ = true;
   Entries.DrainInto(this, kDrainLimit);
 }

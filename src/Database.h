@@ -14,7 +14,7 @@
 //
 // The run's messages and failures are the same either way. Nothing that
 // stands in the way before the walk fails the run there: a template that
-// cannot be read, a database.js that cannot be replaced through a temporary
+// cannot be read (or needs more memory than there is), a database.js that cannot be replaced through a temporary
 // (it would be rewritten in place, and lost if the run failed) or a write
 // that fails leave the file to be written at the end, where the same failure
 // comes up at the same point. A write that fails during the walk is kept and
@@ -106,6 +106,9 @@ class DatabaseWriter final : private rtl::TextBlock::Drain {
 
  private:
   void Take(std::string_view bytes) noexcept override;
+  // Writes the text before the entry block and has the block go out as it
+  // grows, where the template and the file allow it.
+  void BeginStream(rtl::TextBlock& Entries);
 
   // The template, as it was read before the walk or, failing that, now.
   const rtl::TextBlock& TemplateText();

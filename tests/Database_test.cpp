@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ class MemoryFiles final : public DatabaseFiles {
   // How many opens of a file fail, with which code, before one succeeds.
   int failingOpens = 0;
   rtl::FailureCode openFailure = kAccessDenied;
+  // How many opens run out of memory first.
+  int opensOutOfMemory = 0;
   // False where database.js cannot be replaced through a temporary.
   bool replaceable = true;
   // The bytes an output may take; a write past them fails, as on a full
@@ -45,6 +48,10 @@ class MemoryFiles final : public DatabaseFiles {
 
   rtl::FailureCode OpenInput(const std::string& path, std::unique_ptr<Input>& file) override {
     ++templateOpens;
+    if (opensOutOfMemory > 0) {
+      --opensOutOfMemory;
+      throw std::bad_alloc();
+    }
     if (failingOpens > 0) {
       --failingOpens;
       return openFailure;
@@ -161,6 +168,25 @@ std::string Joined(const std::vector<std::string>& pages) {
   return all;
 }
 
+// A large template that is not streamed is not held through the walk: it is
+// read again at the end, and the file is the same.
+TEST(DatabaseWriter, LargeTemplateNotStreamedIsReadAtTheEnd) {
+  for (const bool large : {false, true}) {
+    SCOPED_TRACE(large ? "large" : "small");
+    MemoryFiles fs;
+    const std::string filler = large ? std::string(DatabaseWriter::kDrainLimit, '/') + "\n" : "";
+    fs.files[kTemplatePath] = "n = $RecordCount$;\n" + filler + "$DataBase$\n";
+    rtl::TextBlock Entries;
+    DatabaseWriter writer(fs, kTemplatePath, kOutputPath, rtl::kPosixRules);
+    writer.Begin(Entries);
+    Entries.Append(kSmallPages[0]);
+    EXPECT_EQ(FinishCode(writer, "1"), 0u);
+    const std::string crlfFiller = large ? std::string(DatabaseWriter::kDrainLimit, '/') + "\r\n" : "";
+    EXPECT_TRUE(fs.files[kOutputPath] == "n = 1;\r\n" + crlfFiller + kSmallPages[0] + "\r\n\r\n");
+    EXPECT_EQ(fs.templateOpens, large ? 2 : 1);
+  }
+}
+
 // The same database.js whichever way it is written; the entries go out
 // during the walk exactly when the count comes after them.
 TEST(DatabaseWriter, WritesTheFilledTemplateEitherWay) {
@@ -227,6 +253,9 @@ TEST(DatabaseWriter, FallsBackAndFailsAsAtTheEnd) {
   const Case cases[] = {
       {"Streamed", kCountAfter, [](MemoryFiles&) {}, 1, true, 0},
       {"TemplateUnreadableBeforeTheWalk", kCountAfter, [](MemoryFiles& fs) { fs.failingOpens = 1; }, 0, true, 0},
+      // Reading early is given up for want of memory; the end reads again.
+      {"NoMemoryForTheTemplateBeforeTheWalk", kCountAfter, [](MemoryFiles& fs) { fs.opensOutOfMemory = 1; }, 0, true,
+       0},
       {"TemplateUnreadableThroughout", kCountAfter, [](MemoryFiles& fs) { fs.failingOpens = 2; }, 0, true,
        kAccessDenied},
       {"NoTemporary", kCountAfter, [](MemoryFiles& fs) { fs.replaceable = false; }, 0, true, 0},

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 
 #include "TestRules.h"
+#include "rtl/PathRules.h"
 
 namespace {
 
@@ -134,6 +136,44 @@ TEST(Template, FindPlaceholder) {
   EXPECT_EQ(rtl::FindPlaceholder("x$DataBase$ $DataBase$", rtl::kDataBasePlaceholder, rtl::kPosixRules, 2), 12u);
   EXPECT_EQ(rtl::FindPlaceholder("\x81\x81$DataBase$", rtl::kDataBasePlaceholder, testing_rules::kDbcsWindowsRules, 1),
             2u);
+}
+
+// A template of several windows of the search: every occurrence is found
+// where it lies, whichever window it begins in or straddles, in any letter
+// case, and one that begins on a double-byte character's second byte is
+// passed over, as a search of the whole upper-cased text finds them.
+TEST(Template, FindPlaceholderInALargeText) {
+  const auto naive = [](std::string_view text, std::string_view placeholder, const rtl::SystemRules& rules,
+                        std::size_t from) {
+    const std::string upper = rtl::UpperAscii(text);
+    for (std::size_t at = upper.find(rtl::UpperAscii(placeholder), from); at != std::string::npos;
+         at = upper.find(rtl::UpperAscii(placeholder), at + 1)) {
+      std::size_t boundary = 0;
+      while (rules.isLeadByte != nullptr && boundary < at) {
+        boundary += rules.isLeadByte(static_cast<unsigned char>(text[boundary])) ? 2u : 1u;
+      }
+      if (rules.isLeadByte == nullptr || boundary == at) return at;
+    }
+    return std::string_view::npos;
+  };
+  constexpr std::size_t kWindow = std::size_t{1} << 16;
+  std::mt19937 random(12);
+  for (const rtl::SystemRules* rules : {&rtl::kPosixRules, &testing_rules::kDbcsWindowsRules}) {
+    for (const std::size_t place : {kWindow - 10, kWindow - 9, kWindow - 5, kWindow - 1, kWindow, kWindow + 1,
+                                    2 * kWindow - 4, 3 * kWindow - 1}) {
+      std::string text(3 * kWindow + 64, 'a');
+      // Lead bytes here and there, among them one just before the place.
+      for (int i = 0; i < 200; ++i) text[random() % text.size()] = '\x81';
+      text[place - 1] = '\x81';
+      text.replace(place, 10, "$dAtAbAsE$");
+      text.replace(place + 30, 10, "$DATABASE$");
+      for (const std::size_t from : {std::size_t{0}, place - 1, place, place + 1}) {
+        EXPECT_EQ(rtl::FindPlaceholder(text, rtl::kDataBasePlaceholder, *rules, from),
+                  naive(text, rtl::kDataBasePlaceholder, *rules, from))
+            << "at " << place << " from " << from;
+      }
+    }
+  }
 }
 
 // The head is what can be written before the entry block is complete: the

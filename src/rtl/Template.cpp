@@ -20,15 +20,25 @@ std::string UpperCased(std::string_view text, const SystemRules& rules) {
 std::size_t FindPlaceholder(std::string_view text, std::string_view placeholder, const SystemRules& rules,
                             std::size_t from) {
   if (placeholder.empty() || text.size() < placeholder.size()) return std::string_view::npos;
-  const std::string upperText = UpperCased(text, rules);
   const std::string upperPlaceholder = UpperCased(placeholder, rules);
+  // The text is upper-cased a window at a time, never whole: a template of
+  // any size costs one window of memory. Upper-casing keeps every byte in
+  // its place, so a position in the window is one in the text. Each window
+  // reaches a placeholder's length less one into the next, so that every
+  // occurrence lies whole in the window where it begins.
+  constexpr std::size_t kWindow = std::size_t{1} << 16;
+  const std::size_t reach = kWindow + upperPlaceholder.size() - 1;
   // Character boundaries are walked forward once, in step with the search.
   std::size_t boundary = 0;
-  for (std::size_t at = upperText.find(upperPlaceholder, from); at != std::string::npos;
-       at = upperText.find(upperPlaceholder, at + 1)) {
-    if (rules.isLeadByte == nullptr) return at;
-    while (boundary < at) boundary += CharLength(rules, text, boundary);
-    if (boundary == at) return at;
+  for (std::size_t start = from; start + upperPlaceholder.size() <= text.size(); start += kWindow) {
+    const std::string window = UpperCased(text.substr(start, reach), rules);
+    for (std::size_t at = window.find(upperPlaceholder); at != std::string::npos;
+         at = window.find(upperPlaceholder, at + 1)) {
+      const std::size_t found = start + at;
+      if (rules.isLeadByte == nullptr) return found;
+      while (boundary < found) boundary += CharLength(rules, text, boundary);
+      if (boundary == found) return found;
+    }
   }
   return std::string_view::npos;
 }

@@ -116,17 +116,6 @@ TEST(FailureReport, FollowsTheBufferedLinesOnAPipe) {
   }
 }
 
-// True when the program under test was built with a sanitizer that
-// reserves more address space than any small limit allows; its start-up
-// routine is named in the file, linked in or imported.
-bool IsSanitized() {
-  const std::string program = ReadFile(CurrentTarget().program);
-  for (const char* name : {"__asan_init", "__tsan_init", "__msan_init"}) {
-    if (program.find(name) != std::string::npos) return true;
-  }
-  return false;
-}
-
 // A page larger than the memory the run may take ends it with the report of
 // exhausted memory, right after the page's announcement.
 TEST(OutOfMemory, EndsTheRunWithItsReport) {

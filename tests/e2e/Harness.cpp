@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/close_range.h>
 #include <sched.h>
 #include <signal.h>
-#include <linux/close_range.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -263,6 +263,16 @@ void Sandbox::OpenToAll() const {
 }
 
 bool CanSwitchUser() { return ::geteuid() == 0; }
+
+// The sanitizer's start-up routine is named in the file, linked in or
+// imported.
+bool IsSanitized() {
+  const std::string program = ReadFile(CurrentTarget().program);
+  for (const char* name : {"__asan_init", "__tsan_init", "__msan_init"}) {
+    if (program.find(name) != std::string::npos) return true;
+  }
+  return false;
+}
 
 bool CanHideProc() {
   static const bool can = [] {

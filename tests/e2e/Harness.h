@@ -151,6 +151,10 @@ inline constexpr std::pair<uid_t, gid_t> kNobody{65534, 65534};
 // True when the harness may run the program as another user (it is root).
 bool CanSwitchUser();
 
+// True when the program under test was built with a sanitizer that
+// reserves more address space than any small limit allows.
+bool IsSanitized();
+
 // True when the harness may run the program without /proc (it may make a
 // mount namespace of its own).
 bool CanHideProc();

@@ -311,5 +311,66 @@ INSTANTIATE_TEST_SUITE_P(Cases, FewDescriptors,
                                          FewDescriptorsCase{"Pattern", kCountAfter, {"s/*.htm", "s/sub"}}),
                          CaseName());
 
+// --- A large template under a memory limit ------------------------------
+
+// The template is read before the walk only to write database.js during it:
+// with a template of 40 MB and a limit on the address space, that reading
+// never ends the run before the pages. The run ends as when the template is
+// read at the end: "Completed, nothing found." when nothing is found, the
+// report of exhausted memory after the pages' lines when the end cannot
+// read it either, and the index when it can.
+struct LargeTemplateCase {
+  const char* name;
+  rlim_t addressSpace;
+  const char* page;
+  bool endFits;  // the template can be read at the end
+};
+
+class LargeTemplate : public testing::TestWithParam<LargeTemplateCase> {};
+
+TEST_P(LargeTemplate, ReadingItEarlyNeverChangesTheOutcome) {
+  const LargeTemplateCase& c = GetParam();
+  E2E_NEEDS(Need::LinuxProgram, "an address-space limit of Linux");
+  E2E_NEEDS(Need::NoLauncher, "an address-space limit would hold the launcher too");
+  E2E_NEEDS(!IsSanitized(), "a sanitized program needs more address space than the limit");
+  Sandbox box;
+  const std::string filler(20u << 20, '/');
+  box.WriteTemplate("var KeyString = [], KeyLink = [];\n//" + filler + "\n$DataBase$\n//" + filler +
+                    "\nvar RecordCount = $RecordCount$;\n");
+  box.Write("p.htm", c.page);
+  box.Write("database.js", "// from an earlier run\n");
+  RunOptions options;
+  options.limits.emplace_back(RLIMIT_AS, c.addressSpace);
+
+  const RunResult run = box.Run({"p.htm"}, options);
+
+  const bool found = std::string_view(c.page).find("Hello") != std::string_view::npos;
+  const std::string page = PageLine("p.htm", found ? 1 : 0);
+  if (!found) {
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, page + std::string(kNothingFound));
+  } else if (!c.endFits) {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(MatchesFailureReport(run.out, page, "EOutOfMemory", "Out of memory.")) << run.out;
+  } else {
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, page + TotalLine(1));
+  }
+  if (!found || !c.endFits) {
+    EXPECT_EQ(box.Read("database.js"), "// from an earlier run\n");
+  }
+  EXPECT_EQ(box.List(), (std::vector<std::string>{"database.js", "p.htm"}));
+}
+
+constexpr rlim_t kMiB = rlim_t{1} << 20;
+
+INSTANTIATE_TEST_SUITE_P(Cases, LargeTemplate,
+                         testing::Values(LargeTemplateCase{"NothingFound", 60 * kMiB, "<p></p>", false},
+                                         LargeTemplateCase{"FoundButNoRoomAtTheEnd", 60 * kMiB, "<p>Hello there</p>",
+                                                           false},
+                                         LargeTemplateCase{"NothingFoundWithMore", 100 * kMiB, "<p></p>", true},
+                                         LargeTemplateCase{"FoundWithMore", 100 * kMiB, "<p>Hello there</p>", true}),
+                         CaseName());
+
 }  // namespace
 }  // namespace e2e
