@@ -253,7 +253,7 @@ std::int32_t ScanPageText(std::string_view PageText, std::int32_t FirstNumber, s
       if (IsIndexableText(segment)) {
         const std::int32_t number = rtl::AddToCount(FirstNumber, count);
         AppendEntry(Entries, number, segment, Link);
-        ++count;
+        count = rtl::AddToCount(count, 1);
       }
     }
     if (p >= last) return count;

@@ -48,9 +48,11 @@ TEST(Failure, Report) {
        "Exception EInOutError in module zanthor.exe at FFFFFFFF.\nI/O error 112.\r\n"},
       {rtl::FailureKind::InOutError, rtl::code::kFileNotOpenForOutput, "", 0,
        "Exception EInOutError in module  at 00000000.\nI/O error 105.\r\n"},
-      // The code means nothing to the memory report.
+      // The code means nothing to the memory and count reports.
       {rtl::FailureKind::OutOfMemory, 5, "zanthor", 0xABCDEFu,
        "Exception EOutOfMemory in module zanthor at 00ABCDEF.\nOut of memory.\r\n"},
+      {rtl::FailureKind::IntOverflow, 5, "zanthor", 0x10u,
+       "Exception EIntOverflow in module zanthor at 00000010.\nInteger overflow.\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(rtl::FormatFailureReport(c.kind, c.code, c.module, c.offset), c.report);
 }

@@ -4,11 +4,17 @@
 
 #include <cstdint>
 
+#include "rtl/Failure.h"
+
 namespace rtl {
 
-// a + b, wrapping around at 32 bits as the count always has.
-constexpr std::int32_t AddToCount(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+// a + b. A count that would pass the 32-bit range cannot be written: the run
+// ends with the failure report "Integer overflow." instead of going on with
+// a wrong count (and, past 2,147,483,647 entries, dropping its index).
+inline std::int32_t AddToCount(std::int32_t a, std::int32_t b) {
+  std::int32_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) RaiseIntOverflow();
+  return sum;
 }
 
 }  // namespace rtl

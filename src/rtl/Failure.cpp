@@ -8,6 +8,10 @@ __attribute__((noinline)) void RaiseInOutError(FailureCode code) {
   throw Failure(FailureKind::InOutError, code, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
 }
 
+__attribute__((noinline)) void RaiseIntOverflow() {
+  throw Failure(FailureKind::IntOverflow, 0, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
+}
+
 std::string InOutMessage(FailureCode code) {
   switch (code) {
     case code::kFileNotFound: return "File not found";
@@ -22,11 +26,25 @@ std::string InOutMessage(FailureCode code) {
 }
 
 std::string FormatFailureReport(FailureKind kind, FailureCode code, std::string_view module, std::uint32_t offset) {
-  const bool memory = kind == FailureKind::OutOfMemory;
-  std::string message = memory ? std::string("Out of memory") : InOutMessage(code);
+  std::string message;
+  std::string_view name;
+  switch (kind) {
+    case FailureKind::InOutError:
+      name = "EInOutError";
+      message = InOutMessage(code);
+      break;
+    case FailureKind::OutOfMemory:
+      name = "EOutOfMemory";
+      message = "Out of memory";
+      break;
+    case FailureKind::IntOverflow:
+      name = "EIntOverflow";
+      message = "Integer overflow";
+      break;
+  }
   if (!message.ends_with('.')) message += '.';
   std::string report = "Exception ";
-  report += memory ? "EOutOfMemory" : "EInOutError";
+  report += name;
   report += " in module ";
   report += module;
   report += " at ";

@@ -1,8 +1,8 @@
-// Fatal failures. A failed file or console operation throws one Failure,
-// which passes out through every routine (each releases what it holds by
-// RAII) and is caught once, in Main, which prints the report and ends the
-// run with status 1. Running out of memory (std::bad_alloc) ends the run the
-// same way with its own report.
+// Fatal failures. A failed file or console operation, or an entry count
+// past the 32-bit range, throws one Failure, which passes out through every
+// routine (each releases what it holds by RAII) and is caught once, in
+// Main, which prints the report and ends the run with status 1. Running out
+// of memory (std::bad_alloc) ends the run the same way with its own report.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 namespace rtl {
 
-enum class FailureKind { InOutError, OutOfMemory };
+enum class FailureKind { InOutError, OutOfMemory, IntOverflow };
 
 class Failure {
  public:
@@ -34,6 +34,10 @@ class Failure {
 // Throws the failure of a file or console operation. Never inlined, so that
 // the address it records is that of its caller.
 [[noreturn]] void RaiseInOutError(FailureCode code);
+
+// Throws the failure of a count that passes the 32-bit range. Never inlined,
+// as above.
+[[noreturn]] void RaiseIntOverflow();
 
 // The message of a failed file or console operation, without a final stop.
 std::string InOutMessage(FailureCode code);
