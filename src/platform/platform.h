@@ -135,6 +135,10 @@ inline constexpr std::uint32_t kAttrFolder = 16;
 // hold the wild cards "*" and "?". A last component without wild cards lists
 // exactly that entry when it exists, under its name as stored. Nothing is
 // withheld for its attributes.
+//
+// Searches that live at the same time must end in the reverse order of
+// their starting, as the walk's nested searches do: the POSIX layer keeps
+// them as a chain and opens a page relative to the innermost one's folder.
 class DirSearch {
  public:
   DirSearch() = default;

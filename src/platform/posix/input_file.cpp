@@ -66,8 +66,9 @@ FailureCode InputFile::Read(char* buffer, std::size_t size, std::size_t& got) {
       if (flags >= 0 && (flags & O_NONBLOCK) != 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) continue;
       return 0;  // a FIFO that nobody writes: the end
     }
-    const FailureCode failure = FromErrno(errno);
-    return failure == code::kPipeClosing || failure == code::kBrokenPipe ? 0 : failure;
+    // A pipe whose writer has gone reads as its end (no error) here; EPIPE
+    // is what a broken pipe would give, and counts as the end as well.
+    return errno == EPIPE ? 0 : FromErrno(errno);
   }
 }
 

@@ -43,6 +43,8 @@ FailureCode WriteAll(int fd, const char* data, std::size_t size) {
       if (errno == EINTR) continue;
       return FromErrno(errno);
     }
+    // A write that takes nothing would be tried forever.
+    if (n == 0) return code::kWriteFault;
     data += n;
     size -= static_cast<std::size_t>(n);
   }
