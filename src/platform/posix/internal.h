@@ -1,6 +1,8 @@
 // What the files of the POSIX platform layer share, and nothing past it.
 #pragma once
 
+#include <signal.h>
+
 #include <cstddef>
 #include <string>
 
@@ -50,7 +52,7 @@ class SignalsHeld {
   SignalsHeld& operator=(const SignalsHeld&) = delete;
 
  private:
-  unsigned char saved_[128];  // the caller's signal mask (a sigset_t)
+  sigset_t saved_;  // the caller's signal mask
 };
 
 // --- Standard output (stdout.cpp) --------------------------------------

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
 
 #include "platform/posix/internal.h"
 
@@ -64,19 +63,12 @@ void RemoveTemporaryOnInterruption() {
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) Install(signal);
 }
 
-SignalsHeld::SignalsHeld() {
-  static_assert(sizeof(sigset_t) <= sizeof saved_);
+SignalsHeld::SignalsHeld() : saved_() {
   sigset_t all;
   sigfillset(&all);
-  sigset_t saved;
-  ::pthread_sigmask(SIG_BLOCK, &all, &saved);
-  std::memcpy(saved_, &saved, sizeof saved);
+  ::pthread_sigmask(SIG_BLOCK, &all, &saved_);
 }
 
-SignalsHeld::~SignalsHeld() {
-  sigset_t saved;
-  std::memcpy(&saved, saved_, sizeof saved);
-  ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-}
+SignalsHeld::~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
 
 }  // namespace platform::posix
