@@ -260,7 +260,7 @@ TEST(PathRules, LocateProgram) {
   const std::vector<std::string> programs = {"/opt/zanthor/zanthor", "/usr/bin/zanthor", "/home/u/site/zanthor",
                                              "/home/u/bin/zanthor"};
   const auto isProgram = [&](const std::string& path) {
-    const std::string normal = std::filesystem::path(path).lexically_normal().string();
+    const std::string normal = std::filesystem::path(path).lexically_normal().generic_string();
     return std::find(programs.begin(), programs.end(), normal) != programs.end();
   };
   struct Case {

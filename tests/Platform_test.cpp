@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -55,6 +56,32 @@ TEST_F(Platform, OutputWithASecondNameIsRewrittenInPlaceAndIsNoReplacement) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"database.js", "other.js"}));
 
   EXPECT_EQ(Replace("database.js", "new"), 0U);
+  EXPECT_EQ(Read("database.js"), "new");
+  EXPECT_EQ(Read("other.js"), "new");
+}
+
+// Rewritten in place, the file is not emptied when opened: a size that
+// cannot fit on the volume fails at Reserve with the disk-full code, and the
+// old text stays; one that fits replaces it whole, its longer tail cut.
+TEST_F(Platform, OutputInPlaceThatCannotFitLeavesTheOldText) {
+  const std::string old = "old, and longer than what replaces it";
+  Write("database.js", old);
+  std::error_code error;
+  fs::create_hard_link("database.js", "other.js", error);
+  if (error) GTEST_SKIP() << "no hard links here: " << error.message();
+  {
+    platform::OutputFile out;
+    ASSERT_EQ(out.Create("database.js"), 0U);
+    EXPECT_EQ(out.Reserve(std::uint64_t{1} << 62), platform::code::kDiskFull);
+  }
+  EXPECT_EQ(Read("database.js"), old);
+  EXPECT_EQ(Read("other.js"), old);
+
+  platform::OutputFile out;
+  ASSERT_EQ(out.Create("database.js"), 0U);
+  ASSERT_EQ(out.Reserve(3), 0U);
+  ASSERT_EQ(out.Write("new", 3), 0U);
+  ASSERT_EQ(out.Commit(), 0U);
   EXPECT_EQ(Read("database.js"), "new");
   EXPECT_EQ(Read("other.js"), "new");
 }
