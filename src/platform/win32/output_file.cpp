@@ -30,6 +30,46 @@ std::string Hex(std::uint32_t value) {
   return text;
 }
 
+// Makes sure that `file`, rewritten in place, can take `size` bytes: the
+// space the new text needs beyond what the file holds must be free on its
+// volume.
+FailureCode SpaceFor(HANDLE file, const std::string& target, std::uint64_t size) {
+  LARGE_INTEGER held{};
+  if (!::GetFileSizeEx(file, &held)) return LastCode();
+  const auto heldBytes = static_cast<std::uint64_t>(held.QuadPart);
+  if (size <= heldBytes) return 0;
+  const std::string folder(rtl::DirectoryPart(target, NativeRules()));
+  ULARGE_INTEGER available{};
+  if (!::GetDiskFreeSpaceExA(folder.empty() ? nullptr : folder.c_str(), &available, nullptr, nullptr)) return 0;
+  return size - heldBytes > available.QuadPart ? code::kDiskFull : 0;
+}
+
+// Rewrites `target` in place with the whole of the file `source`, its space
+// made sure of first, so that a text that cannot fit leaves it as it was.
+FailureCode RewriteInPlace(const std::string& target, const std::string& source) {
+  const HANDLE from = ::CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (from == INVALID_HANDLE_VALUE) return LastCode();
+  const HANDLE to = CreateForWriting(target, OPEN_ALWAYS);
+  if (to == INVALID_HANDLE_VALUE) {
+    const FailureCode failure = LastCode();
+    ::CloseHandle(from);
+    return failure;
+  }
+  LARGE_INTEGER size{};
+  FailureCode failure =
+      ::GetFileSizeEx(from, &size) ? SpaceFor(to, target, static_cast<std::uint64_t>(size.QuadPart)) : LastCode();
+  std::string buffer(std::size_t{1} << 16, '\0');
+  for (DWORD got = 0; failure == 0; failure = win32::WriteAll(to, buffer.data(), got)) {
+    if (!::ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) failure = LastCode();
+    if (failure != 0 || got == 0) break;
+  }
+  if (failure == 0 && !::SetEndOfFile(to)) failure = LastCode();
+  if (!::CloseHandle(to) && failure == 0) failure = LastCode();
+  ::CloseHandle(from);
+  return failure;
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() { Discard(); }
@@ -112,17 +152,7 @@ FailureCode OutputFile::Open(const std::string& path, bool inPlaceAllowed) {
 }
 
 FailureCode OutputFile::Reserve(std::uint64_t size) {
-  if (!inPlace_) return 0;
-  // The space the new text needs beyond what the file holds must be free
-  // on its volume.
-  LARGE_INTEGER held{};
-  if (!::GetFileSizeEx(AsHandle(handle_), &held)) return LastCode();
-  const auto heldBytes = static_cast<std::uint64_t>(held.QuadPart);
-  if (size <= heldBytes) return 0;
-  const std::string folder(rtl::DirectoryPart(target_, NativeRules()));
-  ULARGE_INTEGER available{};
-  if (!::GetDiskFreeSpaceExA(folder.empty() ? nullptr : folder.c_str(), &available, nullptr, nullptr)) return 0;
-  return size - heldBytes > available.QuadPart ? code::kDiskFull : 0;
+  return inPlace_ ? SpaceFor(AsHandle(handle_), target_, size) : 0;
 }
 
 FailureCode OutputFile::Write(const char* data, std::size_t size) {
@@ -143,7 +173,15 @@ FailureCode OutputFile::Commit() {
   if (replaced != INVALID_FILE_ATTRIBUTES && (replaced & kKeptAttributes) != 0) {
     ::SetFileAttributesA(temporary_.c_str(), replaced & kKeptAttributes);
   }
-  if (!::MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) return LastCode();
+  if (!::MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    // The folder may no longer be written (its rights changed during the
+    // run): the file is rewritten in place, as it is when the folder was
+    // never writable, from the whole text already written.
+    const FailureCode failure = LastCode();
+    if (failure != code::kAccessDenied) return failure;
+    if (FailureCode rewritten = RewriteInPlace(target_, temporary_)) return rewritten;
+    ::DeleteFileA(temporary_.c_str());
+  }
   win32::ForgetTemporary();
   temporary_.clear();
   return 0;
