@@ -126,6 +126,7 @@ TEST_P(WithoutProc, TheTemplateBesideTheProgramIsUsed) {
   E2E_NEEDS(Need::LinuxProgram, "/proc of Linux");
   E2E_NEEDS(Need::NoLauncher, "/proc of Linux");
   E2E_NEEDS(CanHideProc(), "needs root, to unmount /proc in a mount namespace of its own");
+  E2E_NEEDS(!IsSanitized(), "a sanitized program reads /proc as it starts");
   Sandbox box;
   box.Write("a.htm", "<p>Hello there</p>");
   box.Write("_database.js", "// the wrong template, in the current folder\n$DataBase$\n");
@@ -282,6 +283,7 @@ TEST_P(FewDescriptors, IndexAsWithPlenty) {
   const FewDescriptorsCase& c = GetParam();
   E2E_NEEDS(Need::LinuxProgram, "descriptor limits of Linux");
   E2E_NEEDS(Need::NoLauncher, "the limit would hold the launcher");
+  E2E_NEEDS(!IsSanitized(), "a sanitized program needs descriptors of its own");
   Sandbox box;
   box.WriteTemplate(c.templateText);
   box.Write("s/a.htm", "<p>First page</p>");
