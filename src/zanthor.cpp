@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "UTypes.h"
+#include "Walk.h"
+#include "io/Console.h"
+#include "io/TextFile.h"
 #include "platform/platform.h"
-#include "rtl/Console.h"
 #include "rtl/Failure.h"
 #include "rtl/Format.h"
 #include "rtl/LineReader.h"
 #include "rtl/PathRules.h"
 #include "rtl/Template.h"
-#include "rtl/TextFile.h"
 
 #ifndef ZANTHOR_VERSION
 #define ZANTHOR_VERSION "0.0.0"
@@ -36,7 +36,7 @@ void Check(rtl::FailureCode code) {
 
 rtl::TextBlock ReadTemplate(const std::string& path) {
   rtl::TextBlock text;
-  rtl::TextInput file;
+  io::TextInput file;
   Check(file.Open(path));
   rtl::LineReader reader(file);
   while (!reader.AtEnd()) {
@@ -123,7 +123,7 @@ class DatabaseStream final : public rtl::TextBlock::Drain {
 };
 
 void Run() {
-  rtl::Console& console = rtl::StdOut();
+  io::Console& console = io::StdOut();
   const std::string ProgramFolder(rtl::DirectoryPart(platform::ProgramPath(), platform::NativeRules()));
   const std::string templatePath = ProgramFolder + kTemplateName;
   if (!FileExists(templatePath)) {
@@ -170,7 +170,7 @@ void Run() {
 // The failure report, after what still waits in the console's buffer. When
 // standard output itself has failed, nothing more can be shown.
 void Report(rtl::FailureKind kind, rtl::FailureCode code, std::uintptr_t address) {
-  rtl::Console& console = rtl::StdOut();
+  io::Console& console = io::StdOut();
   try {
     if (!console.Usable()) return;
     console.Flush();
@@ -188,7 +188,7 @@ __attribute__((noinline)) std::uintptr_t HereAddress() {
 int Main() {
   try {
     Run();
-    rtl::StdOut().Flush();
+    io::StdOut().Flush();
     return 0;
   } catch (const rtl::Failure& failure) {
     Report(failure.Kind(), failure.Code(), failure.Address());
