@@ -167,6 +167,11 @@ TEST(Template, HeadBeforeEntries) {
       const rtl::FilledTemplate pieces = rtl::FillTemplate(c.templateText, "[E]", count, rtl::kPosixRules);
       EXPECT_EQ(pieces[0], *head);
       EXPECT_EQ(pieces[1], "[E]");
+      std::string streamed = std::string(*head) + "[E]";
+      for (const std::string_view piece : rtl::TailAfterEntries(c.templateText, count, rtl::kPosixRules)) {
+        streamed += piece;
+      }
+      EXPECT_EQ(streamed, Fill(c.templateText, "[E]", count, rtl::kPosixRules));
     }
   }
   // Double-byte rules: a "$" that is the second byte of a character starts

@@ -64,4 +64,10 @@ std::optional<std::string_view> HeadBeforeEntries(std::string_view templateText,
   return before;
 }
 
+FilledTemplate TailAfterEntries(std::string_view templateText, std::string_view count, const SystemRules& rules) {
+  // Such a template fills as its head, the entry block and the rest.
+  const auto [head, entries, rest, countOrRest, end] = FillTemplate(templateText, {}, count, rules);
+  return {rest, countOrRest, end, {}, {}};
+}
+
 }  // namespace rtl

@@ -39,4 +39,9 @@ FilledTemplate FillTemplate(std::string_view templateText, std::string_view entr
 // Nothing when the template has no "$DataBase$" or the count goes before it.
 std::optional<std::string_view> HeadBeforeEntries(std::string_view templateText, const SystemRules& rules);
 
+// For a template with a head: the filled template's pieces after the entry
+// block, with the count in its place. The head, the entry block and these
+// pieces, one after the other, are the filled template.
+FilledTemplate TailAfterEntries(std::string_view templateText, std::string_view count, const SystemRules& rules);
+
 }  // namespace rtl
