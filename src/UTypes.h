@@ -1,10 +1,14 @@
 // The page indexing: the scan of a page's text into entries, with the text
 // test, the escaping and the link rule it uses.
 //
-// All of it works on text in memory, with the path rules passed in: it
-// reaches no file and no console, and builds on the runtime (rtl/) alone.
-// The walk that finds the pages and reads them (ScanPath, ProcessFile) is in
-// Walk.h.
+// The unit has two halves. The scan (UTypes.cpp) works on text in memory,
+// with the path rules passed in: it reaches no file and no console, and
+// builds on the runtime (rtl/) alone, so the fuzz targets link it without the
+// system. The walk (UTypesWalk.cpp: ScanPath, ProcessFile) turns one
+// command-line argument (a page, a folder or a wild-card pattern) into the
+// pages it stands for, walking folders depth first, reads each page and
+// hands its text to the scan; it reaches the system through the platform
+// layer and reports on the console.
 #pragma once
 
 #include <array>
@@ -43,3 +47,17 @@ std::string MakeLink(std::string_view PagePath, const rtl::SystemRules& Rules);
 
 // Removes the bytes of code 0 to 32 from both ends.
 std::string_view Trim(std::string_view Text);
+
+// The walk.
+
+// Walks one pattern: every page it stands for goes to ProcessFile, every
+// folder is walked with all of its sub-folders, depth first.
+void ScanPath(const std::string& Pattern, std::int32_t& TotalCount, rtl::TextBlock& Entries);
+
+// Indexes one page: announces it on the console, reads it, appends its
+// entries to Entries (numbered from TotalCount) and adds their number to
+// TotalCount. A page that cannot be opened ends its line with "open error!".
+void ProcessFile(const std::string& PagePath, std::int32_t& TotalCount, rtl::TextBlock& Entries);
+
+// The link of a page under this platform's path rules.
+std::string MakeLink(std::string_view PagePath);

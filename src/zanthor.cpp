@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Database.h"
-#include "Walk.h"
+#include "UTypes.h"
 #include "io/Console.h"
 #include "platform/platform.h"
 #include "rtl/Failure.h"

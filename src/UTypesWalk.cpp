@@ -1,5 +1,5 @@
-#include "Walk.h"
-
+// The walk half of UTypes: from a command-line argument to the pages it
+// stands for, each read and handed to the scan (UTypes.cpp).
 #include <algorithm>
 #include <string_view>
 #include <vector>
