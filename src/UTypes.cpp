@@ -3,57 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <vector>
 
-#include "platform/platform.h"
-#include "rtl/Console.h"
 #include "rtl/Format.h"
-#include "rtl/LineReader.h"
 #include "rtl/PathRules.h"
-#include "rtl/TextFile.h"
+#include "rtl/TextBlock.h"
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// The walk
-
-// The folders whose entries are being listed at this moment, from the top of
-// the walk down; a folder among them is not entered again (a link back up
-// the tree would otherwise be walked until the path grew too long).
-using Branch = std::vector<platform::FolderId>;
-
-void Walk(const std::string& Pattern, std::int32_t& TotalCount, rtl::TextBlock& Entries, Branch& OpenFolders) {
-  platform::DirSearch search;
-  if (!search.Start(Pattern)) return;
-  platform::FolderId listed;
-  const bool onBranch = search.ListedFolderId(listed);
-  if (onBranch) OpenFolders.push_back(listed);
-
-  const rtl::SystemRules& rules = platform::NativeRules();
-  const std::string_view directory = rtl::DirectoryPart(Pattern, rules);
-  do {
-    const std::string& name = search.Name();
-    if (search.IsFolder()) {
-      if (name == "." || name == "..") continue;
-      platform::FolderId id;
-      if (search.EntryId(id) && std::find(OpenFolders.begin(), OpenFolders.end(), id) != OpenFolders.end()) continue;
-      std::string subPattern;
-      subPattern.reserve(directory.size() + name.size() + 4);
-      subPattern.append(directory).append(name).append(1, rules.pathSeparator).append("*.*");
-      Walk(subPattern, TotalCount, Entries, OpenFolders);
-    } else if (rtl::IsPageName(name, rules)) {
-      std::string pagePath;
-      pagePath.reserve(directory.size() + name.size());
-      pagePath.append(directory).append(name);
-      ProcessFile(pagePath, TotalCount, Entries);
-    }
-  } while (search.Next());
-
-  if (onBranch) OpenFolders.pop_back();
-}
-
-// ---------------------------------------------------------------------------
-// The page
 
 constexpr bool IsTagSeparator(char c) { return c == 8 || c == 10 || c == 13 || c == 32; }
 
@@ -146,60 +101,7 @@ bool IsSkipTagName(std::string_view name) {
   return IsSkipTag(std::string_view(upper, name.size()));
 }
 
-// The page as one line: every line trimmed and followed by one space.
-void ReadPageText(rtl::ByteSource& page, rtl::TextBlock& PageText) {
-  rtl::LineReader reader(page);
-  while (!reader.AtEnd()) {
-    reader.AppendLine(PageText, true);
-    PageText.Append(' ');
-  }
-}
-
 }  // namespace
-
-void ScanPath(const std::string& Pattern, std::int32_t& TotalCount, rtl::TextBlock& Entries) {
-  Branch openFolders;
-  const rtl::SystemRules& rules = platform::NativeRules();
-  const std::string_view last = rtl::LastComponent(Pattern, rules);
-  // A pattern that ends in its separator ("docs/", as shell completion
-  // writes it) or in "." or ".." stands for that folder, walked whole.
-  if (!Pattern.empty() && (last.empty() || last == "." || last == "..")) {
-    if (!platform::IsFolderPath(Pattern)) return;
-    std::string folderPattern = Pattern;
-    if (!last.empty()) folderPattern += rules.pathSeparator;
-    folderPattern += "*.*";
-    Walk(folderPattern, TotalCount, Entries, openFolders);
-    return;
-  }
-  Walk(Pattern, TotalCount, Entries, openFolders);
-}
-
-void ProcessFile(const std::string& PagePath, std::int32_t& TotalCount, rtl::TextBlock& Entries) {
-  rtl::Console& console = rtl::StdOut();
-  console.Write({"Processing file \"", PagePath, "\"..."});
-
-  rtl::TextBlock PageText;
-  {
-    rtl::TextInput page;
-    if (page.Open(PagePath) != 0) {
-      console.WriteLine("open error!");
-      return;
-    }
-    ReadPageText(page, PageText);
-    page.Close();
-  }
-
-  const std::string link = MakeLink(PagePath);
-  const std::int32_t PageEntryCount = ScanPageText(PageText.View(), TotalCount, link, Entries);
-
-  char digits[20];
-  char* end = digits + sizeof digits;
-  const char* first = rtl::FormatDecimalInto(PageEntryCount, end);
-  console.WriteLine({"success, ", std::string_view(first, static_cast<std::size_t>(end - first)),
-                     " index items added for this file."});
-  TotalCount =
-      static_cast<std::int32_t>(static_cast<std::uint32_t>(TotalCount) + static_cast<std::uint32_t>(PageEntryCount));
-}
 
 std::int32_t ScanPageText(std::string_view PageText, std::int32_t FirstNumber, std::string_view Link,
                           rtl::TextBlock& Entries) {
@@ -303,8 +205,6 @@ std::string MakeLink(std::string_view PagePath, const rtl::SystemRules& Rules) {
   }
   return link;
 }
-
-std::string MakeLink(std::string_view PagePath) { return MakeLink(PagePath, platform::NativeRules()); }
 
 std::string_view Trim(std::string_view Text) {
   std::size_t begin = 0, end = Text.size();

@@ -1,9 +1,14 @@
-// The input walk and the page indexing.
+// The page indexing: the scan of a page's text into entries, with the text
+// test, the escaping and the link rule it uses.
 //
-// ScanPath turns one command-line argument (a page, a folder or a wild-card
-// pattern) into the pages it stands for, walking folders depth first, and
-// hands every page to ProcessFile, which indexes the text between its tags
-// into the run's entry block.
+// The unit has two halves. The scan (UTypes.cpp) works on text in memory,
+// with the path rules passed in: it reaches no file and no console, and
+// builds on the runtime (rtl/) alone, so the fuzz targets link it without the
+// system. The walk (UTypesWalk.cpp: ScanPath, ProcessFile) turns one
+// command-line argument (a page, a folder or a wild-card pattern) into the
+// pages it stands for, walking folders depth first, reads each page and
+// hands its text to the scan; it reaches the system through the platform
+// layer and reports on the console.
 #pragma once
 
 #include <array>
@@ -16,15 +21,6 @@
 
 // The tags whose following text is never indexed, upper-case.
 inline constexpr std::array<std::string_view, 2> SkipTags = {"SCRIPT", "STYLE"};
-
-// Walks one pattern: every page it stands for goes to ProcessFile, every
-// folder is walked with all of its sub-folders, depth first.
-void ScanPath(const std::string& Pattern, std::int32_t& TotalCount, rtl::TextBlock& Entries);
-
-// Indexes one page: announces it on the console, reads it, appends its
-// entries to Entries (numbered from TotalCount) and adds their number to
-// TotalCount. A page that cannot be opened ends its line with "open error!".
-void ProcessFile(const std::string& PagePath, std::int32_t& TotalCount, rtl::TextBlock& Entries);
 
 // The scan of a page's text, with the entries appended to Entries numbered
 // from FirstNumber; returns how many it added. Link is the text every entry
@@ -48,7 +44,20 @@ std::string EscapeText(std::string_view Text);
 // (the double quotation mark, a backslash that is a name byte, control
 // bytes) are percent-encoded.
 std::string MakeLink(std::string_view PagePath, const rtl::SystemRules& Rules);
-std::string MakeLink(std::string_view PagePath);
 
 // Removes the bytes of code 0 to 32 from both ends.
 std::string_view Trim(std::string_view Text);
+
+// The walk.
+
+// Walks one pattern: every page it stands for goes to ProcessFile, every
+// folder is walked with all of its sub-folders, depth first.
+void ScanPath(const std::string& Pattern, std::int32_t& TotalCount, rtl::TextBlock& Entries);
+
+// Indexes one page: announces it on the console, reads it, appends its
+// entries to Entries (numbered from TotalCount) and adds their number to
+// TotalCount. A page that cannot be opened ends its line with "open error!".
+void ProcessFile(const std::string& PagePath, std::int32_t& TotalCount, rtl::TextBlock& Entries);
+
+// The link of a page under this platform's path rules.
+std::string MakeLink(std::string_view PagePath);

@@ -1,11 +1,14 @@
-#include "rtl/Console.h"
+#include "io/Console.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "rtl/Failure.h"
 
-namespace rtl {
+namespace io {
+
+using rtl::FailureCode;
+using rtl::RaiseInOutError;
 
 namespace {
 constexpr FailureCode kFileNotOpenForOutput = 105;
@@ -63,4 +66,4 @@ void Console::WriteLine(std::initializer_list<std::string_view> pieces) {
   if (kind_ == platform::StdoutKind::Device) Flush();
 }
 
-}  // namespace rtl
+}  // namespace io
