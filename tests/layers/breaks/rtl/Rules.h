@@ -1,4 +1,5 @@
-#include <string>
 #include <unistd.h>
+
+#include <string>
 
 #include "platform/platform.h"
