@@ -22,7 +22,7 @@ mkdir "$tmp/examples"
 for case in "${cases[@]}"; do
   IFS='|' read -r dir name text _ _ <<<"$case"
   mkdir -p "$tmp/examples/$dir"
-  printf "$text" >"$tmp/examples/$dir/$name"
+  printf '%b' "$text" >"$tmp/examples/$dir/$name"
 done
 # Named like a licence, but a page and a script: no paragraph.
 printf '<p>licence notes</p>\n' >"$tmp/examples/search-mit/LICENSE-notes.html"
@@ -37,7 +37,7 @@ paragraph() { awk -v files="Files: examples/$1/*" '$0 == files { on = 1 } on && 
 
 for case in "${cases[@]}"; do
   IFS='|' read -r dir name text short holders <<<"$case"
-  body="$(printf "$text" | tr -d '\r' | sed -e 's/[[:space:]]*$//' | awk 'NF { seen = 1 } seen' |
+  body="$(printf '%b' "$text" | tr -d '\r' | sed -e 's/[[:space:]]*$//' | awk 'NF { seen = 1 } seen' |
     sed -e 's/^$/./' -e 's/^/ /' | awk '{ l[NR] = $0 } END { n = NR; while (n > 0 && l[n] == " .") n--; for (i = 1; i <= n; i++) print l[i] }')"
   expected="$(printf 'Files: examples/%s/*\nCopyright: %b\nLicense: %s\n%s' "$dir" "$holders" "$short" "$body")"
   expect_output "$dir/$name" "$expected" "$(paragraph "$dir")"

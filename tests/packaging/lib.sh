@@ -23,7 +23,7 @@ project_version() {
 # and the example site, without an index made from it.
 search_page_files() {
   (
-    cd "$repo_root/examples"
+    cd "$repo_root/examples" || exit 1
     find search* site -type f ! -name database.js 2>/dev/null | sort
   )
 }
