@@ -31,7 +31,7 @@ const FLAGS = [
 const TYPING_DELAY_MS = 80; // between key presses, as a quick typist
 const SETTLE_MS = 300; // quiet time after each query's results
 const HEAP_AFTER = 10; // queries before the heap is taken
-const TIMEOUT_MS = 180000;
+const TIMEOUT_MS = Number(process.env.ZANTHOR_BENCH_TIMEOUT_MS) || 180000;
 
 function parseArguments(argv) {
   const options = { rounds: 5, quick: false, sites: [], contenders: [], scratch: null };
@@ -258,10 +258,19 @@ async function measure(endpoint, queries) {
     const page = context.pages()[0] || (await context.newPage());
     const waiting = new Map();
     const seen = { ready: false, shown: new Set() };
+    // Waits for the page to be ready ("ready") or to show a query's results
+    // ("shown:QUERY"); a page that never does fails the run.
     const waitFor = (key) =>
-      new Promise((resolve) => {
-        if ((key === "ready" && seen.ready) || seen.shown.has(key)) resolve();
-        else waiting.set(key, resolve);
+      new Promise((resolve, reject) => {
+        if ((key === "ready" && seen.ready) || seen.shown.has(key)) return resolve();
+        const timer = setTimeout(() => {
+          waiting.delete(key);
+          reject(new Error(`${endpoint.url}: no ${key} within ${TIMEOUT_MS / 1000} s`));
+        }, TIMEOUT_MS);
+        waiting.set(key, () => {
+          clearTimeout(timer);
+          resolve();
+        });
       });
     let firstResultsBytes = null;
     await page.exposeBinding("__benchTell", (_, kind, detail) => {

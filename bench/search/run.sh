@@ -25,6 +25,10 @@
 #              pagefind index is kept there and built again only when the
 #              documentation or pagefind changes.
 #
+# A page that is not ready, or shows no results for a query, within 180 s
+# (ZANTHOR_BENCH_TIMEOUT_MS) ends the run with an error. ZANTHOR_CHROMIUM
+# names another chromium than /usr/bin/chromium.
+#
 # Per site it prints one line per round and page, then a table of medians
 # over the rounds (one column per page, and pagefind) and the rank of the
 # wanted page for each query. How each figure is taken is written in
