@@ -108,7 +108,7 @@ pagefind=$here/node_modules/.bin/pagefind
 echo "== machine"
 echo "cpu: $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), $(nproc) cores;" \
   "memory: $(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo); kernel: $(uname -sr)"
-echo "chromium: $(/usr/bin/chromium --version 2>/dev/null | head -1); node: $(node --version);" \
+echo "chromium: $("${ZANTHOR_CHROMIUM:-/usr/bin/chromium}" --version 2>/dev/null | head -1); node: $(node --version);" \
   "pagefind: $("$pagefind" --version 2>/dev/null | awk '{ print $2 }')"
 
 now() { echo "${EPOCHREALTIME/[,.]/}"; } # microseconds
