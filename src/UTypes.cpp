@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "rtl/ByteScan.h"
 #include "rtl/Console.h"
 #include "rtl/Format.h"
 #include "rtl/LineReader.h"
@@ -81,79 +82,201 @@ constexpr bool IsCounted(unsigned char c) {
   return digit | letter | high;
 }
 
-// Most segments hold neither a quotation mark nor a backslash: the next of
-// each is found with memchr, and the runs between them are copied whole.
-void AppendEscaped(rtl::TextBlock& out, std::string_view text) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  const auto next = [end](const char* from, char c) {
-    const void* at = from < end ? std::memchr(from, c, static_cast<std::size_t>(end - from)) : nullptr;
-    return at != nullptr ? static_cast<const char*>(at) : end;
-  };
-  const char* quote = next(p, '"');
-  const char* backslash = next(p, '\\');
-  while (quote != end || backslash != end) {
-    const char* at = quote < backslash ? quote : backslash;
-    out.Append(p, static_cast<std::size_t>(at - p));
-    if (at == quote) {
-      out.Append('\'');
-      quote = next(at + 1, '"');
+// The body of a JavaScript string for `text`, written at `out`, which has
+// room for twice its length; returns the end of what was written. Most
+// segments hold neither a quotation mark nor a backslash: the runs between
+// them are copied whole.
+char* WriteEscaped(char* out, const char* p, const char* end) {
+  for (;;) {
+    const char* at = rtl::FindEither(p, end, '"', '\\');
+    std::memcpy(out, p, static_cast<std::size_t>(at - p));
+    out += at - p;
+    if (at == end) return out;
+    if (*at == '"') {
+      *out++ = '\'';
     } else {
-      out.Append("\\\\");
-      backslash = next(at + 1, '\\');
+      *out++ = '\\';
+      *out++ = '\\';
     }
     p = at + 1;
   }
-  out.Append(p, static_cast<std::size_t>(end - p));
 }
 
+char* WriteBytes(char* out, std::string_view bytes) {
+  std::memcpy(out, bytes.data(), bytes.size());
+  return out + bytes.size();
+}
+
+// One entry, written into the block in one piece: room for the longest it
+// can be is made once, and only what was written is kept.
 void AppendEntry(rtl::TextBlock& Entries, std::int32_t number, std::string_view segment, std::string_view link) {
+  static constexpr std::string_view kText = "KeyString[", kLink = "\";\r\nKeyLink[", kOpen = "]= \"",
+                                    kClose = "\";\r\n";
   char digits[20];
-  char* const end = digits + sizeof digits;
-  const char* first = rtl::FormatDecimalInto(number, end);
-  const std::string_view n(first, static_cast<std::size_t>(end - first));
-  Entries.Append("KeyString[");
-  Entries.Append(n);
-  Entries.Append("]= \"");
-  AppendEscaped(Entries, segment);
-  Entries.Append("\";\r\nKeyLink[");
-  Entries.Append(n);
-  Entries.Append("]= \"");
-  Entries.Append(link);
-  Entries.Append("\";\r\n");
+  char* const digitsEnd = digits + sizeof digits;
+  const char* first = rtl::FormatDecimalInto(number, digitsEnd);
+  const std::string_view n(first, static_cast<std::size_t>(digitsEnd - first));
+  const std::size_t longest =
+      kText.size() + kLink.size() + 2 * (n.size() + kOpen.size()) + 2 * segment.size() + link.size() + kClose.size();
+  char* const start = Entries.Reserve(longest);
+  char* out = WriteBytes(start, kText);
+  out = WriteBytes(out, n);
+  out = WriteBytes(out, kOpen);
+  out = WriteEscaped(out, segment.data(), segment.data() + segment.size());
+  out = WriteBytes(out, kLink);
+  out = WriteBytes(out, n);
+  out = WriteBytes(out, kOpen);
+  out = WriteBytes(out, link);
+  out = WriteBytes(out, kClose);
+  Entries.Commit(static_cast<std::size_t>(out - start));
 }
 
-// The skip test of a tag name as it stands in the page: IsSkipTag of its
-// upper-cased form, without making that form as a string for every tag.
-bool IsSkipTagName(std::string_view name) {
-  constexpr std::size_t kLongest = [] {
+// The scan of a page's text, taking the text in pieces as they come (a
+// piece ends wherever a line, a dropped CR or a read block ends) and
+// keeping between pieces only what it must: the state of the scan, the
+// start of the last tag's name, and the part of a segment that began in an
+// earlier piece. A segment that lies within one piece is taken where it
+// stands.
+class PageScan {
+ public:
+  PageScan(std::int32_t firstNumber, std::string_view link, rtl::TextBlock& entries)
+      : first_(firstNumber), link_(link), entries_(entries) {}
+
+  void Text(const char* p, std::size_t size) {
+    const char* const end = p + size;
+    while (p < end) {
+      switch (state_) {
+        case State::kSeekingFirstTag:
+          // Text before the first "<" is never indexed.
+          p = rtl::Find(p, end, '<');
+          if (p == end) return;
+          StartTag();
+          ++p;
+          break;
+        case State::kBeforeName:
+          while (p < end && Is(*p, kSeparator)) ++p;
+          if (p == end) return;
+          state_ = State::kName;
+          [[fallthrough]];
+        case State::kName: {
+          const char* name = p;
+          while (p < end && !Is(*p, kEndsName)) ++p;
+          AddToName(name, p);
+          if (p == end) return;
+          EndName();
+          [[fallthrough]];
+        }
+        case State::kRestOfTag:
+          // Quotation marks mean nothing here: the first ">" ends the tag.
+          p = rtl::Find(p, end, '>');
+          if (p == end) return;
+          ++p;
+          state_ = State::kText;
+          break;
+        case State::kText: {
+          // Everything up to the next "<" is one segment (the separators
+          // after a tag are blanks that the segment's trim removes).
+          const char* segment = p;
+          p = rtl::Find(p, end, '<');
+          if (!skipText_) {
+            if (p == end) {
+              Gather(segment, end);
+              return;
+            }
+            EndSegment(segment, p);
+          } else if (p == end) {
+            return;
+          }
+          StartTag();
+          ++p;
+          break;
+        }
+      }
+    }
+  }
+
+  // The space between two lines.
+  void Join() {
+    if (state_ == State::kName) {
+      EndName();
+    } else if (state_ == State::kText && !skipText_ && !gathered_.empty()) {
+      gathered_ += ' ';
+    }
+  }
+
+  // The end of the text; gives the number of entries added.
+  std::int32_t Finish() {
+    if (state_ == State::kText && !skipText_ && !gathered_.empty()) EndSegment(nullptr, nullptr);
+    return count_;
+  }
+
+ private:
+  enum class State { kSeekingFirstTag, kBeforeName, kName, kRestOfTag, kText };
+  static constexpr std::size_t kLongestSkipTag = [] {
     std::size_t longest = 0;
     for (std::string_view tag : SkipTags) longest = std::max(longest, tag.size());
     return longest;
   }();
-  constexpr std::size_t kShortest = [] {
-    std::size_t shortest = kLongest;
-    for (std::string_view tag : SkipTags) shortest = std::min(shortest, tag.size());
-    return shortest;
-  }();
-  // Most names ("p", "a", "div", "/li") are shorter than any skip tag.
-  if (name.size() < kShortest || name.size() > kLongest) return false;
-  char upper[kLongest];
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  return IsSkipTag(std::string_view(upper, name.size()));
-}
 
-// The page as one line: every line trimmed and followed by one space.
-void ReadPageText(rtl::ByteSource& page, rtl::TextBlock& PageText) {
-  rtl::LineReader reader(page);
-  while (!reader.AtEnd()) {
-    reader.AppendLine(PageText, true);
-    PageText.Append(' ');
+  void StartTag() {
+    state_ = State::kBeforeName;
+    nameSize_ = 0;
   }
-}
+
+  // Keeps the name's first bytes, upper-cased: a longer name is no skip
+  // tag, so only its length counts beyond them.
+  void AddToName(const char* p, const char* end) {
+    for (; p < end && nameSize_ < kLongestSkipTag; ++p) {
+      const char c = *p;
+      name_[nameSize_++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    if (p < end) nameSize_ = kLongestSkipTag + 1;
+  }
+
+  void EndName() {
+    skipText_ = nameSize_ <= kLongestSkipTag && IsSkipTag(std::string_view(name_, nameSize_));
+    state_ = State::kRestOfTag;
+  }
+
+  // Part of a segment that goes on in a later piece; blanks at its start
+  // are not kept, since the segment is trimmed.
+  void Gather(const char* p, const char* end) {
+    if (gathered_.empty()) {
+      while (p < end && static_cast<unsigned char>(*p) <= 32) ++p;
+    }
+    gathered_.append(p, static_cast<std::size_t>(end - p));
+  }
+
+  // The segment ends before `end`: [p, end) with what was gathered before.
+  void EndSegment(const char* p, const char* end) {
+    std::string_view segment;
+    if (gathered_.empty()) {
+      segment = std::string_view(p, static_cast<std::size_t>(end - p));
+    } else {
+      if (end != p) gathered_.append(p, static_cast<std::size_t>(end - p));
+      segment = gathered_;
+    }
+    segment = Trim(segment);
+    if (IsIndexableText(segment)) {
+      const auto number =
+          static_cast<std::int32_t>(static_cast<std::uint32_t>(first_) + static_cast<std::uint32_t>(count_));
+      AppendEntry(entries_, number, segment, link_);
+      ++count_;
+    }
+    gathered_.clear();
+  }
+
+  std::int32_t first_;
+  std::string_view link_;
+  rtl::TextBlock& entries_;
+  State state_ = State::kSeekingFirstTag;
+  // Whether the last tag's name (none before the first tag) is a skip tag.
+  bool skipText_ = false;
+  char name_[kLongestSkipTag] = {};
+  std::size_t nameSize_ = 0;
+  std::string gathered_;
+  std::int32_t count_ = 0;
+};
 
 }  // namespace
 
@@ -178,19 +301,14 @@ void ProcessFile(const std::string& PagePath, std::int32_t& TotalCount, rtl::Tex
   rtl::Console& console = rtl::StdOut();
   console.Write({"Processing file \"", PagePath, "\"..."});
 
-  rtl::TextBlock PageText;
-  {
-    rtl::TextInput page;
-    if (page.Open(PagePath) != 0) {
-      console.WriteLine("open error!");
-      return;
-    }
-    ReadPageText(page, PageText);
-    page.Close();
+  rtl::TextInput page;
+  if (page.Open(PagePath) != 0) {
+    console.WriteLine("open error!");
+    return;
   }
-
   const std::string link = MakeLink(PagePath);
-  const std::int32_t PageEntryCount = ScanPageText(PageText.View(), TotalCount, link, Entries);
+  const std::int32_t PageEntryCount = ScanPage(page, TotalCount, link, Entries);
+  page.Close();
 
   char digits[20];
   char* end = digits + sizeof digits;
@@ -201,64 +319,19 @@ void ProcessFile(const std::string& PagePath, std::int32_t& TotalCount, rtl::Tex
       static_cast<std::int32_t>(static_cast<std::uint32_t>(TotalCount) + static_cast<std::uint32_t>(PageEntryCount));
 }
 
+std::int32_t ScanPage(rtl::ByteSource& Page, std::int32_t FirstNumber, std::string_view Link, rtl::TextBlock& Entries,
+                      std::size_t BufferSize) {
+  PageScan scan(FirstNumber, Link, Entries);
+  rtl::StreamTrimmedLines(Page, scan, BufferSize);
+  return scan.Finish();
+}
+
 std::int32_t ScanPageText(std::string_view PageText, std::int32_t FirstNumber, std::string_view Link,
                           rtl::TextBlock& Entries) {
-  const char* text = PageText.data();
+  PageScan scan(FirstNumber, Link, Entries);
   // The final character (the space after the last line) is never examined.
-  const std::size_t last = PageText.empty() ? 0 : PageText.size() - 1;
-  // Nothing to examine; an empty page's text may have no storage at all, and
-  // memchr must not be handed a null pointer even for zero bytes.
-  if (last == 0) return 0;
-  std::size_t p = 0;
-  const auto skipSeparators = [&] {
-    while (p < last && Is(text[p], kSeparator)) ++p;
-  };
-  // Position of the next `c` at or after p, or `last`; p must not pass last.
-  // Markup puts most of them a few bytes on: those are found by a plain
-  // loop, which costs less than the call to memchr that finds the rest.
-  const auto find = [&](char c) -> std::size_t {
-    const std::size_t near = std::min(last, p + 16);
-    for (std::size_t at = p; at < near; ++at) {
-      if (text[at] == c) return at;
-    }
-    const void* at = std::memchr(text + near, c, last - near);
-    return at != nullptr ? static_cast<std::size_t>(static_cast<const char*>(at) - text) : last;
-  };
-
-  // Whether the last tag's name (empty before the first tag) is a skip tag;
-  // the name itself is needed for nothing else.
-  bool skipText = false;
-  std::int32_t count = 0;
-  p = find('<');
-  if (p >= last) return 0;
-  for (;;) {
-    if (p < last && text[p] == '<') {
-      // Tag step: the name is the first word, upper-cased; the tag ends at
-      // the first ">" after it, quotation marks or not.
-      ++p;
-      skipSeparators();
-      const std::size_t nameStart = p;
-      while (p < last && !Is(text[p], kEndsName)) ++p;
-      skipText = IsSkipTagName(std::string_view(text + nameStart, p - nameStart));
-      p = find('>');
-      if (p < last) ++p;
-      skipSeparators();
-      continue;
-    }
-    // Text step: everything up to the next "<" is one segment.
-    const std::size_t start = p;
-    p = find('<');
-    if (!skipText) {
-      const std::string_view segment = Trim(std::string_view(text + start, p - start));
-      if (IsIndexableText(segment)) {
-        const auto number =
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(FirstNumber) + static_cast<std::uint32_t>(count));
-        AppendEntry(Entries, number, segment, Link);
-        ++count;
-      }
-    }
-    if (p >= last) return count;
-  }
+  if (PageText.size() > 1) scan.Text(PageText.data(), PageText.size() - 1);
+  return scan.Finish();
 }
 
 bool IsSkipTag(std::string_view TagName) {
@@ -276,9 +349,10 @@ bool IsIndexableText(std::string_view Text) {
 }
 
 std::string EscapeText(std::string_view Text) {
-  rtl::TextBlock out;
-  AppendEscaped(out, Text);
-  return out.Str();
+  std::string out(2 * Text.size(), '\0');
+  char* const start = out.data();
+  out.resize(static_cast<std::size_t>(WriteEscaped(start, Text.data(), Text.data() + Text.size()) - start));
+  return out;
 }
 
 std::string MakeLink(std::string_view PagePath, const rtl::SystemRules& Rules) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "rtl/LineReader.h"
 #include "rtl/SystemRules.h"
 #include "rtl/TextBlock.h"
 
@@ -26,9 +27,15 @@ void ScanPath(const std::string& Pattern, std::int32_t& TotalCount, rtl::TextBlo
 // TotalCount. A page that cannot be opened ends its line with "open error!".
 void ProcessFile(const std::string& PagePath, std::int32_t& TotalCount, rtl::TextBlock& Entries);
 
-// The scan of a page's text, with the entries appended to Entries numbered
-// from FirstNumber; returns how many it added. Link is the text every entry
-// links to.
+// Reads a page and scans its text as it is read, a block of BufferSize
+// bytes at a time, with the entries appended to Entries numbered from
+// FirstNumber; returns how many it added. Link is the text every entry
+// links to. The page's text (every line trimmed, followed by one space) is
+// never built whole. A failed read throws.
+std::int32_t ScanPage(rtl::ByteSource& Page, std::int32_t FirstNumber, std::string_view Link, rtl::TextBlock& Entries,
+                      std::size_t BufferSize = rtl::LineReader::kDefaultBufferSize);
+
+// The same scan of a page's text already made (tests and the fuzz targets).
 std::int32_t ScanPageText(std::string_view PageText, std::int32_t FirstNumber, std::string_view Link,
                           rtl::TextBlock& Entries);
 
