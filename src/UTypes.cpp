@@ -72,23 +72,46 @@ constexpr std::array<unsigned char, 256> kTagBytes = [] {
 }();
 constexpr bool Is(char c, unsigned char kind) { return (kTagBytes[static_cast<unsigned char>(c)] & kind) != 0; }
 
-// Digits, ASCII letters and codes 192 to 255. Written with bitwise rather
-// than logical operators so that it costs no branch: c | 0x20 is a small
-// letter exactly when c is a letter of either case.
-constexpr bool IsCounted(unsigned char c) {
-  const bool digit = static_cast<unsigned char>(c - '0') < 10;
-  const bool letter = static_cast<unsigned char>((c | 0x20) - 'a') < 26;
-  const bool high = c >= 192;
-  return digit | letter | high;
+// The skip test of a tag name as it stands in the page: IsSkipTag of its
+// upper-cased form, without making that form as a string for every tag.
+bool IsSkipTagName(std::string_view name) {
+  constexpr std::size_t kLongest = [] {
+    std::size_t longest = 0;
+    for (std::string_view tag : SkipTags) longest = std::max(longest, tag.size());
+    return longest;
+  }();
+  constexpr std::size_t kShortest = [] {
+    std::size_t shortest = kLongest;
+    for (std::string_view tag : SkipTags) shortest = std::min(shortest, tag.size());
+    return shortest;
+  }();
+  // Most names ("p", "a", "div", "/li") are shorter than any skip tag.
+  if (name.size() < kShortest || name.size() > kLongest) return false;
+  char upper[kLongest];
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return IsSkipTag(std::string_view(upper, name.size()));
+}
+
+// The text test of a trimmed segment followed by rtl::kPadding - 1
+// readable bytes.
+bool IsIndexablePadded(std::string_view text) {
+  const std::size_t n = text.size();
+  if (n < 3 || text[0] == '&') return false;
+  return rtl::CountWordBytesPadded(text.data(), text.data() + n) >= n / 3;
 }
 
 // The body of a JavaScript string for `text`, written at `out`, which has
 // room for twice its length; returns the end of what was written. Most
 // segments hold neither a quotation mark nor a backslash: the runs between
-// them are copied whole.
+// them are copied whole. With `padded`, kPadding - 1 bytes after `end` are
+// readable.
+template <bool padded>
 char* WriteEscaped(char* out, const char* p, const char* end) {
   for (;;) {
-    const char* at = rtl::FindEither(p, end, '"', '\\');
+    const char* at = padded ? rtl::FindEitherPadded(p, end, '"', '\\') : rtl::FindEither(p, end, '"', '\\');
     std::memcpy(out, p, static_cast<std::size_t>(at - p));
     out += at - p;
     if (at == end) return out;
@@ -109,20 +132,17 @@ char* WriteBytes(char* out, std::string_view bytes) {
 
 // One entry, written into the block in one piece: room for the longest it
 // can be is made once, and only what was written is kept.
-void AppendEntry(rtl::TextBlock& Entries, std::int32_t number, std::string_view segment, std::string_view link) {
+// The segment is followed by rtl::kPadding - 1 readable bytes.
+void AppendEntry(rtl::TextBlock& Entries, std::string_view n, std::string_view segment, std::string_view link) {
   static constexpr std::string_view kText = "KeyString[", kLink = "\";\r\nKeyLink[", kOpen = "]= \"",
                                     kClose = "\";\r\n";
-  char digits[20];
-  char* const digitsEnd = digits + sizeof digits;
-  const char* first = rtl::FormatDecimalInto(number, digitsEnd);
-  const std::string_view n(first, static_cast<std::size_t>(digitsEnd - first));
   const std::size_t longest =
       kText.size() + kLink.size() + 2 * (n.size() + kOpen.size()) + 2 * segment.size() + link.size() + kClose.size();
   char* const start = Entries.Reserve(longest);
   char* out = WriteBytes(start, kText);
   out = WriteBytes(out, n);
   out = WriteBytes(out, kOpen);
-  out = WriteEscaped(out, segment.data(), segment.data() + segment.size());
+  out = WriteEscaped<true>(out, segment.data(), segment.data() + segment.size());
   out = WriteBytes(out, kLink);
   out = WriteBytes(out, n);
   out = WriteBytes(out, kOpen);
@@ -140,15 +160,17 @@ void AppendEntry(rtl::TextBlock& Entries, std::int32_t number, std::string_view 
 class PageScan {
  public:
   PageScan(std::int32_t firstNumber, std::string_view link, rtl::TextBlock& entries)
-      : first_(firstNumber), link_(link), entries_(entries) {}
+      : number_(firstNumber), link_(link), entries_(entries) {}
 
+  // The next piece of the text, followed by rtl::kPadding - 1 readable
+  // bytes.
   void Text(const char* p, std::size_t size) {
     const char* const end = p + size;
     while (p < end) {
       switch (state_) {
         case State::kSeekingFirstTag:
           // Text before the first "<" is never indexed.
-          p = rtl::Find(p, end, '<');
+          p = rtl::FindPadded(p, end, '<');
           if (p == end) return;
           StartTag();
           ++p;
@@ -161,14 +183,23 @@ class PageScan {
         case State::kName: {
           const char* name = p;
           while (p < end && !Is(*p, kEndsName)) ++p;
-          AddToName(name, p);
-          if (p == end) return;
-          EndName();
+          if (p == end) {
+            AddToName(name, p);
+            return;
+          }
+          // A name within one piece, as most are, is judged where it stands.
+          if (nameSize_ == 0) {
+            skipText_ = IsSkipTagName(std::string_view(name, static_cast<std::size_t>(p - name)));
+            state_ = State::kRestOfTag;
+          } else {
+            AddToName(name, p);
+            EndName();
+          }
           [[fallthrough]];
         }
         case State::kRestOfTag:
           // Quotation marks mean nothing here: the first ">" ends the tag.
-          p = rtl::Find(p, end, '>');
+          p = rtl::FindPadded(p, end, '>');
           if (p == end) return;
           ++p;
           state_ = State::kText;
@@ -177,7 +208,7 @@ class PageScan {
           // Everything up to the next "<" is one segment (the separators
           // after a tag are blanks that the segment's trim removes).
           const char* segment = p;
-          p = rtl::Find(p, end, '<');
+          p = rtl::FindPadded(p, end, '<');
           if (!skipText_) {
             if (p == end) {
               Gather(segment, end);
@@ -234,6 +265,7 @@ class PageScan {
   }
 
   void EndName() {
+    // The name's first bytes are kept upper-cased already.
     skipText_ = nameSize_ <= kLongestSkipTag && IsSkipTag(std::string_view(name_, nameSize_));
     state_ = State::kRestOfTag;
   }
@@ -254,19 +286,20 @@ class PageScan {
       segment = std::string_view(p, static_cast<std::size_t>(end - p));
     } else {
       if (end != p) gathered_.append(p, static_cast<std::size_t>(end - p));
-      segment = gathered_;
+      const std::size_t size = gathered_.size();
+      gathered_.append(rtl::kPadding, '\0');
+      segment = std::string_view(gathered_.data(), size);
     }
     segment = Trim(segment);
-    if (IsIndexableText(segment)) {
-      const auto number =
-          static_cast<std::int32_t>(static_cast<std::uint32_t>(first_) + static_cast<std::uint32_t>(count_));
-      AppendEntry(entries_, number, segment, link_);
+    if (IsIndexablePadded(segment)) {
+      AppendEntry(entries_, number_.Text(), segment, link_);
+      number_.Next();
       ++count_;
     }
     gathered_.clear();
   }
 
-  std::int32_t first_;
+  rtl::DecimalCounter number_;  // of the next entry
   std::string_view link_;
   rtl::TextBlock& entries_;
   State state_ = State::kSeekingFirstTag;
@@ -330,7 +363,11 @@ std::int32_t ScanPageText(std::string_view PageText, std::int32_t FirstNumber, s
                           rtl::TextBlock& Entries) {
   PageScan scan(FirstNumber, Link, Entries);
   // The final character (the space after the last line) is never examined.
-  if (PageText.size() > 1) scan.Text(PageText.data(), PageText.size() - 1);
+  if (PageText.size() > 1) {
+    std::string padded(PageText.substr(0, PageText.size() - 1));
+    padded.append(rtl::kPadding, '\0');
+    scan.Text(padded.data(), PageText.size() - 1);
+  }
   return scan.Finish();
 }
 
@@ -341,17 +378,13 @@ bool IsSkipTag(std::string_view TagName) {
 bool IsIndexableText(std::string_view Text) {
   const std::size_t n = Text.size();
   if (n < 3 || Text[0] == '&') return false;
-  // Every segment passes through here: a count without branches, which the
-  // compiler turns into vector code.
-  std::size_t counted = 0;
-  for (const char c : Text) counted += IsCounted(static_cast<unsigned char>(c)) ? 1u : 0u;
-  return counted >= n / 3;
+  return rtl::CountWordBytes(Text.data(), Text.data() + n) >= n / 3;
 }
 
 std::string EscapeText(std::string_view Text) {
   std::string out(2 * Text.size(), '\0');
   char* const start = out.data();
-  out.resize(static_cast<std::size_t>(WriteEscaped(start, Text.data(), Text.data() + Text.size()) - start));
+  out.resize(static_cast<std::size_t>(WriteEscaped<false>(start, Text.data(), Text.data() + Text.size()) - start));
   return out;
 }
 

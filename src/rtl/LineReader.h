@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -79,7 +80,9 @@ class LineReader {
 // lines as the LineReader reads them, each with the bytes of code 0 to 32
 // removed from both ends, joined by one space. The text is never held whole:
 // sink.Text(p, n) takes its next n bytes (n > 0, valid only during the
-// call), sink.Join() the space between two lines. The space that would
+// call, and followed by kPadding - 1 readable bytes, so that the sink may
+// use the padded searches of rtl/ByteScan.h), sink.Join() the space between
+// two lines. The space that would
 // follow the last line is not given. A failed read throws its Failure.
 template <typename Sink>
 void StreamTrimmedLines(ByteSource& source, Sink& sink, std::size_t bufferSize = LineReader::kDefaultBufferSize);
@@ -94,6 +97,17 @@ inline const char* LastNonBlank(const char* p, const char* end) {
   return end > p ? end - 1 : nullptr;
 }
 
+// Gives the blanks held back, with the padding that a piece has, and
+// empties the store.
+template <typename Sink>
+void GiveHeld(Sink& sink, std::string& held) {
+  if (held.empty()) return;
+  const std::size_t size = held.size();
+  held.append(kPadding, '\0');
+  sink.Text(held.data(), size);
+  held.clear();
+}
+
 // A piece of a line (between CRs, or at the end of a block) when more of
 // the line may follow: its trailing blanks are held back, and given only if
 // the line goes on with more than blanks.
@@ -104,10 +118,7 @@ void GivePiece(Sink& sink, std::string& held, const char* p, const char* end) {
     held.append(p, static_cast<std::size_t>(end - p));
     return;
   }
-  if (!held.empty()) {
-    sink.Text(held.data(), held.size());
-    held.clear();
-  }
+  GiveHeld(sink, held);
   sink.Text(p, static_cast<std::size_t>(last + 1 - p));
   held.assign(last + 1, static_cast<std::size_t>(end - last - 1));
 }
@@ -117,8 +128,9 @@ void GivePiece(Sink& sink, std::string& held, const char* p, const char* end) {
 template <typename Sink>
 void StreamTrimmedLines(ByteSource& source, Sink& sink, std::size_t bufferSize) {
   if (bufferSize == 0) bufferSize = 1;
-  // Left uninitialised, as in the LineReader.
-  const std::unique_ptr<char[]> buffer(new char[bufferSize]);
+  // Left uninitialised, as in the LineReader, but for the padding after
+  // the bytes read.
+  const std::unique_ptr<char[]> buffer(new char[bufferSize + kPadding]);
   std::string held;         // blanks after a line's last text so far
   bool atLineStart = true;  // the next byte begins a line
   bool leading = false;     // the blanks at a line's start are being passed
@@ -127,6 +139,7 @@ void StreamTrimmedLines(ByteSource& source, Sink& sink, std::size_t bufferSize) 
     std::size_t got = 0;
     if (FailureCode code = source.Read(buffer.get(), bufferSize, got)) RaiseInOutError(code);
     if (got == 0) return;
+    std::memset(buffer.get() + got, 0, kPadding);
     const char* p = buffer.get();
     const char* const end = p + got;
     while (p < end) {
@@ -141,11 +154,11 @@ void StreamTrimmedLines(ByteSource& source, Sink& sink, std::size_t bufferSize) 
         }
       }
       if (leading) {
-        while (p < end && detail::IsBlank(*p) && *p != '\n') ++p;
+        p = SkipBlanksPadded(p, end, '\n');
         if (p == end) break;
         leading = false;
       }
-      const char* stop = FindEither(p, end, '\n', '\r');
+      const char* stop = FindEitherPadded(p, end, '\n', '\r');
       if (stop == end) {
         detail::GivePiece(sink, held, p, end);
         break;
@@ -159,7 +172,7 @@ void StreamTrimmedLines(ByteSource& source, Sink& sink, std::size_t bufferSize) 
       }
       // The line ends: its trailing blanks, and any held back, are dropped.
       if (const char* last = detail::LastNonBlank(p, stop)) {
-        if (!held.empty()) sink.Text(held.data(), held.size());
+        detail::GiveHeld(sink, held);
         sink.Text(p, static_cast<std::size_t>(last + 1 - p));
       }
       held.clear();
