@@ -8,29 +8,11 @@
 #include <vector>
 
 #include "Check.h"
+#include "LineModel.h"
 #include "UTypes.h"
 #include "rtl/LineReader.h"
 
 namespace {
-
-std::vector<std::string> ModelLines(std::string_view bytes) {
-  std::vector<std::string> lines;
-  std::size_t p = 0;
-  while (p < bytes.size() && bytes[p] != '\x1a') {
-    std::string line;
-    while (p < bytes.size() && bytes[p] != '\n') {
-      if (bytes[p] != '\r') line += bytes[p];
-      ++p;
-    }
-    if (p < bytes.size()) ++p;  // the LF
-    lines.push_back(std::move(line));
-  }
-  return lines;
-}
-
-// 0 stands for "no limit" (a source that hands over everything at once, a
-// reader with its default buffer); small sizes put block edges everywhere.
-std::size_t SizeFrom(std::uint8_t b, std::size_t unlimited) { return b == 0 ? unlimited : (b % 64) + 1; }
 
 // Collects the streamed text as it is given.
 struct Collect {
@@ -48,13 +30,13 @@ struct Collect {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
-  const std::size_t chunk = SizeFrom(in.Byte(), static_cast<std::size_t>(-1));
-  const std::size_t buffer = SizeFrom(in.Byte(), rtl::LineReader::kDefaultBufferSize);
+  const std::size_t chunk = fuzz::BlockSize(in.Byte(), static_cast<std::size_t>(-1));
+  const std::size_t buffer = fuzz::BlockSize(in.Byte(), rtl::LineReader::kDefaultBufferSize);
   const std::uint8_t mode = in.Byte();
   const bool trim = (mode & 1) != 0;
   const std::string_view bytes = in.Rest();
 
-  const std::vector<std::string> expected = ModelLines(bytes);
+  const std::vector<std::string> expected = fuzz::ModelLines(bytes);
   rtl::MemorySource source(bytes, chunk);
   rtl::LineReader reader(source, buffer);
   std::size_t count = 0;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Check.h"
+#include "LineModel.h"
 #include "UTypes.h"
 #include "rtl/LineReader.h"
 #include "rtl/SystemRules.h"
@@ -37,22 +38,11 @@ bool ModelIndexable(const std::string& s) {
   return counted >= s.size() / 3;
 }
 
-// The page's text: the input ends at its end or at a Ctrl-Z that begins a
-// line; a line runs to the next LF; every CR is dropped; each line is
-// trimmed and followed by one space.
+// The page's text: every line of the line rules trimmed and followed by one
+// space.
 std::string ModelPageText(std::string_view bytes) {
   std::string text;
-  std::size_t p = 0;
-  while (p < bytes.size() && bytes[p] != '\x1a') {
-    std::string line;
-    while (p < bytes.size() && bytes[p] != '\n') {
-      if (bytes[p] != '\r') line += bytes[p];
-      ++p;
-    }
-    if (p < bytes.size()) ++p;  // the LF
-    text += ModelTrim(line);
-    text += ' ';
-  }
+  for (const std::string& line : fuzz::ModelLines(bytes)) text += ModelTrim(line) + ' ';
   return text;
 }
 
@@ -179,12 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Expect(windowsLink == ModelLink(path, true), "the Windows link differs from the model", path);
   CheckStringBody(windowsLink, "a Windows link cannot stand in a JavaScript string");
 
-  // 0 stands for "no limit" (a source that hands over everything at once,
-  // the program's buffer size); small sizes put block edges everywhere.
-  const std::uint8_t chunkByte = in.Byte();
-  const std::uint8_t bufferByte = in.Byte();
-  const std::size_t chunk = chunkByte == 0 ? static_cast<std::size_t>(-1) : chunkByte % 64 + 1;
-  const std::size_t buffer = bufferByte == 0 ? rtl::LineReader::kDefaultBufferSize : bufferByte % 64 + 1;
+  const std::size_t chunk = fuzz::BlockSize(in.Byte(), static_cast<std::size_t>(-1));
+  const std::size_t buffer = fuzz::BlockSize(in.Byte(), rtl::LineReader::kDefaultBufferSize);
   const std::string_view page = in.Rest();
   const std::string text = ModelPageText(page);
   std::int32_t modelCount = 0;
