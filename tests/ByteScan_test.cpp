@@ -87,6 +87,26 @@ TEST(ByteScan, FindsTheFirstOfTheBytesWithinTheRange) {
   }
 }
 
+TEST(ByteScan, CountsWordBytesOfLongRanges) {
+  // Around the lengths where the vector count sums its byte lanes (at most 255
+  // blocks of 16 bytes): word bytes only, and each byte value in turn.
+  for (const bool allWords : {true, false}) {
+    for (const std::size_t length : {4064u, 4065u, 4079u, 4080u, 4081u, 4096u, 4097u, 8161u, 20000u}) {
+      std::string text(length + rtl::kPadding, 'a');
+      std::size_t words = 0;
+      for (std::size_t i = 0; i < length; ++i) {
+        if (!allWords) text[i] = static_cast<char>(i * 7 % 256);
+        words += WordByte(text[i]) ? 1u : 0u;
+      }
+      const char* p = text.data();
+      for (const Searches& s : AllSearches()) {
+        EXPECT_EQ(s.countWordBytes(p, p + length), words) << s.name << " " << length;
+        EXPECT_EQ(s.countWordBytesPadded(p, p + length), words) << s.name << " " << length;
+      }
+    }
+  }
+}
+
 // Random texts of sparse special bytes, random ranges within them, and
 // behind every range padding that would change the result if it were
 // looked at: the bytes looked for, word bytes and non-blanks.

@@ -108,14 +108,13 @@ inline const char* FindEither(const char* p, const char* end, char a, char b) {
   return portable::FindEither(p, end, a, b);
 }
 
+// The set bits of a 16-bit mask, without a call (the baseline x86-64 has
+// no population count instruction).
 inline std::size_t PopCount(unsigned mask) {
-#if defined(__GNUC__) || defined(__clang__)
-  return static_cast<std::size_t>(__builtin_popcount(mask));
-#else
-  std::size_t n = 0;
-  for (; mask != 0; mask &= mask - 1) ++n;
-  return n;
-#endif
+  mask = mask - ((mask >> 1) & 0x5555u);
+  mask = (mask & 0x3333u) + ((mask >> 2) & 0x3333u);
+  mask = (mask + (mask >> 4)) & 0x0F0Fu;
+  return (mask + (mask >> 8)) & 0x1Fu;
 }
 
 // The bits of a mask of the last block of a range (at p, with end - p at
@@ -167,17 +166,19 @@ inline const char* SkipBlanksPadded(const char* p, const char* end, char stop) {
   return mask != 0 ? p + LowestBit(mask) : end;
 }
 
-// The mask of the bytes of a block that are digits, ASCII letters or of
-// code 192 to 255.
-inline unsigned WordBytes(__m128i c) {
+// The bytes of a block that are digits, ASCII letters or of code 192 to
+// 255, as -1, the others 0.
+inline __m128i WordBytesMask(__m128i c) {
   const __m128i d = _mm_sub_epi8(c, _mm_set1_epi8('0'));
   const __m128i l = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
   // x is at most n, unsigned, when min(x, n) is x; at least n when max(x, n) is x.
   const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
   const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(l, _mm_set1_epi8(25)), l);
   const __m128i high = _mm_cmpeq_epi8(_mm_max_epu8(c, _mm_set1_epi8(static_cast<char>(192))), c);
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(digit, letter), high)));
+  return _mm_or_si128(_mm_or_si128(digit, letter), high);
 }
+
+inline unsigned WordBytes(__m128i c) { return static_cast<unsigned>(_mm_movemask_epi8(WordBytesMask(c))); }
 
 inline std::size_t CountWordBytes(const char* p, const char* end) {
   std::size_t counted = 0;
@@ -185,10 +186,30 @@ inline std::size_t CountWordBytes(const char* p, const char* end) {
   return counted + portable::CountWordBytes(p, end);
 }
 
+// The first n bytes of a block (n from 1 to 16) set, the others clear.
+inline __m128i Head(std::size_t n) {
+  alignas(16) static constexpr signed char kOnes[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOnes + 16 - n));
+}
+
+// Counted per byte lane: a word byte's mask (-1) is subtracted, so each
+// lane counts up to 255 blocks (254 whole ones and the last) before the
+// lanes are summed.
 inline std::size_t CountWordBytesPadded(const char* p, const char* end) {
+  if (p >= end) return 0;
+  const __m128i zero = _mm_setzero_si128();
   std::size_t counted = 0;
-  for (; end - p > 16; p += 16) counted += PopCount(WordBytes(Load(p)));
-  return p < end ? counted + PopCount(WithinRange(WordBytes(Load(p)), p, end)) : counted;
+  for (;;) {
+    __m128i lanes = zero;
+    for (int n = 0; n < 254 && end - p > 16; ++n, p += 16) lanes = _mm_sub_epi8(lanes, WordBytesMask(Load(p)));
+    const bool last = end - p <= 16;
+    if (last)
+      lanes = _mm_sub_epi8(lanes, _mm_and_si128(WordBytesMask(Load(p)), Head(static_cast<std::size_t>(end - p))));
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    counted += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+               static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    if (last) return counted;
+  }
 }
 
 }  // namespace sse2
