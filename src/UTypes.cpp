@@ -87,12 +87,17 @@ bool IsSkipTagName(std::string_view name) {
   }();
   // Most names ("p", "a", "div", "/li") are shorter than any skip tag.
   if (name.size() < kShortest || name.size() > kLongest) return false;
-  char upper[kLongest];
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  // Of the rest ("table", "/span"), most differ from each skip tag of their
+  // length in the first byte already.
+  const char first = upper(name[0]);
+  if (std::none_of(SkipTags.begin(), SkipTags.end(),
+                   [&](std::string_view tag) { return tag.size() == name.size() && tag[0] == first; })) {
+    return false;
   }
-  return IsSkipTag(std::string_view(upper, name.size()));
+  char upperName[kLongest];
+  for (std::size_t i = 0; i < name.size(); ++i) upperName[i] = upper(name[i]);
+  return IsSkipTag(std::string_view(upperName, name.size()));
 }
 
 // The text test of a trimmed segment followed by rtl::kPadding - 1
