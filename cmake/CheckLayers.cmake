@@ -26,6 +26,9 @@ set(STANDARD_HEADERS
   ranges ratio regex scoped_allocator semaphore set shared_mutex source_location span sstream stack
   stdexcept stop_token streambuf string string_view syncstream system_error thread tuple type_traits
   typeindex typeinfo unordered_map unordered_set utility valarray variant vector version)
+# The compiler's vector intrinsics: instructions, not the system, so the pure
+# layers may use them.
+set(INTRINSIC_HEADERS emmintrin.h)
 # The standard library's own ways to files, streams, signals and threads:
 # outside the platform layer the program reaches the system through
 # platform.h alone.
@@ -64,7 +67,7 @@ foreach(rule IN LISTS RULES)
     foreach(line IN LISTS lines)
       if(line MATCHES "include[ \t]*<([^>]+)>")
         set(header "${CMAKE_MATCH_1}")
-        if(angled STREQUAL "standard" AND NOT header IN_LIST STANDARD_HEADERS)
+        if(angled STREQUAL "standard" AND NOT header IN_LIST STANDARD_HEADERS AND NOT header IN_LIST INTRINSIC_HEADERS)
           list(APPEND faults "${file}: <${header}> is not a standard C++ header")
         elseif(angled STREQUAL "standard" AND header IN_LIST SYSTEM_HEADERS)
           list(APPEND faults "${file}: <${header}> reaches the system past the platform layer")

@@ -6,8 +6,8 @@
 // builds on the runtime (rtl/) alone, so the fuzz targets link it without the
 // system. The walk (UTypesWalk.cpp: ScanPath, ProcessFile) turns one
 // command-line argument (a page, a folder or a wild-card pattern) into the
-// pages it stands for, walking folders depth first, reads each page and
-// hands its text to the scan; it reaches the system through the platform
+// pages it stands for, walking folders depth first, and hands each open
+// page to the scan, which reads it; it reaches the system through the platform
 // layer and reports on the console.
 #pragma once
 
@@ -16,15 +16,22 @@
 #include <string>
 #include <string_view>
 
+#include "rtl/LineReader.h"
 #include "rtl/SystemRules.h"
 #include "rtl/TextBlock.h"
 
 // The tags whose following text is never indexed, upper-case.
 inline constexpr std::array<std::string_view, 2> SkipTags = {"SCRIPT", "STYLE"};
 
-// The scan of a page's text, with the entries appended to Entries numbered
-// from FirstNumber; returns how many it added. Link is the text every entry
-// links to.
+// Reads a page and scans its text as it is read, a block of BufferSize
+// bytes at a time, with the entries appended to Entries numbered from
+// FirstNumber; returns how many it added. Link is the text every entry
+// links to. The page's text (every line trimmed, followed by one space) is
+// never built whole. A failed read throws.
+std::int32_t ScanPage(rtl::ByteSource& Page, std::int32_t FirstNumber, std::string_view Link, rtl::TextBlock& Entries,
+                      std::size_t BufferSize = rtl::LineReader::kDefaultBufferSize);
+
+// The same scan of a page's text already made (tests and the fuzz targets).
 std::int32_t ScanPageText(std::string_view PageText, std::int32_t FirstNumber, std::string_view Link,
                           rtl::TextBlock& Entries);
 

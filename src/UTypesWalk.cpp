@@ -9,7 +9,6 @@
 #include "io/TextFile.h"
 #include "platform/platform.h"
 #include "rtl/Format.h"
-#include "rtl/LineReader.h"
 #include "rtl/PathRules.h"
 
 namespace {
@@ -49,15 +48,6 @@ void Walk(const std::string& Pattern, std::int32_t& TotalCount, rtl::TextBlock& 
   if (onBranch) OpenFolders.pop_back();
 }
 
-// The page as one line: every line trimmed and followed by one space.
-void ReadPageText(rtl::ByteSource& page, rtl::TextBlock& PageText) {
-  rtl::LineReader reader(page);
-  while (!reader.AtEnd()) {
-    reader.AppendLine(PageText, true);
-    PageText.Append(' ');
-  }
-}
-
 }  // namespace
 
 void ScanPath(const std::string& Pattern, std::int32_t& TotalCount, rtl::TextBlock& Entries) {
@@ -81,19 +71,14 @@ void ProcessFile(const std::string& PagePath, std::int32_t& TotalCount, rtl::Tex
   io::Console& console = io::StdOut();
   console.Write({"Processing file \"", PagePath, "\"..."});
 
-  rtl::TextBlock PageText;
-  {
-    io::TextInput page;
-    if (page.Open(PagePath) != 0) {
-      console.WriteLine("open error!");
-      return;
-    }
-    ReadPageText(page, PageText);
-    page.Close();
+  io::TextInput page;
+  if (page.Open(PagePath) != 0) {
+    console.WriteLine("open error!");
+    return;
   }
-
   const std::string link = MakeLink(PagePath);
-  const std::int32_t PageEntryCount = ScanPageText(PageText.View(), TotalCount, link, Entries);
+  const std::int32_t PageEntryCount = ScanPage(page, TotalCount, link, Entries);
+  page.Close();
 
   char digits[20];
   char* end = digits + sizeof digits;
