@@ -245,8 +245,13 @@ var ZanthorSearch = (function () {
   // A word in the title adds this much, times its rarity; a word that is a
   // text of its own (a heading, a defined term, a name in code: set apart by
   // the page's markup) adds up to EMPHASIS_WEIGHT the more often it is so.
-  var TITLE_WEIGHT = 1.5, EMPHASIS_WEIGHT = 1;
+  // A word that begins a text (a term being defined, a signature, a
+  // heading) adds up to STARTS_WEIGHT times its rarity, the more often it
+  // does so. A page whose file name is made of the query's words adds
+  // LINK_WEIGHT times their rarity, times the share of the name they make.
+  var TITLE_WEIGHT = 1.5, EMPHASIS_WEIGHT = 1, STARTS_WEIGHT = 1.5, LINK_WEIGHT = 1.5;
   var PREFIX_WEIGHT = 0.5, TYPO_WEIGHT = 0.7;
+  var WEIGHTS = { title: TITLE_WEIGHT, emphasis: EMPHASIS_WEIGHT, starts: STARTS_WEIGHT, link: LINK_WEIGHT, k1: K1, b: B };
   var MAX_VARIANTS = 50;
   var PROXIMITY_POOL = 200;
   var PAGE_COUNTS_FROM = 2048; // positions
@@ -268,6 +273,8 @@ var ZanthorSearch = (function () {
   // at any moment over what has been built so far.
   function Index(strings, links, options) {
     this.pageCountsFrom = (options && options.pageCountsFrom) || PAGE_COUNTS_FROM;
+    this.weights = Object.assign({}, WEIGHTS, options && options.weights);
+    this.linkWords = [];
     this.strings = strings;
     this.links = links;
     this.count = Math.min(strings.length, links.length);
@@ -437,10 +444,11 @@ var ZanthorSearch = (function () {
   };
 
   // The pages a word is on, with its counts there: { pages, counts,
-  // titles, alone } where counts leave out repeated text, titles counts it
-  // in the title and alone as a text of its own (see rank).
+  // titles, alone, starts } where counts leave out repeated text, titles
+  // counts it in the title, alone as a text of its own and starts at the
+  // start of a text (see rank).
   Index.prototype.countPages = function (positions) {
-    var pages = [], counts = [], titles = [], alone = [], k, e, page, last = -1, at = -1, slot = this.countSlot;
+    var pages = [], counts = [], titles = [], alone = [], starts = [], k, e, page, last = -1, at = -1, slot = this.countSlot;
     if (!slot || slot.length < this.pageLinks.length) slot = this.countSlot = new Int32Array(this.pageLinks.length).fill(-1);
     for (k = 0; k < positions.length; k++) {
       e = this.tokenEntry[positions[k]];
@@ -453,6 +461,7 @@ var ZanthorSearch = (function () {
           counts.push(0);
           titles.push(0);
           alone.push(0);
+          starts.push(0);
         }
         last = page;
       }
@@ -461,10 +470,11 @@ var ZanthorSearch = (function () {
       else {
         counts[at]++;
         if (this.entryEnd[e] - this.entryStart[e] <= 2) alone[at]++;
+        if (this.entryStart[e] === positions[k]) starts[at]++;
       }
     }
     for (k = 0; k < pages.length; k++) slot[pages[k]] = -1;
-    return { pages: Int32Array.from(pages), counts: Int32Array.from(counts), titles: Int32Array.from(titles), alone: Int32Array.from(alone) };
+    return { pages: Int32Array.from(pages), counts: Int32Array.from(counts), titles: Int32Array.from(titles), alone: Int32Array.from(alone), starts: Int32Array.from(starts) };
   };
 
   Index.prototype.buildAll = function () {
@@ -608,6 +618,7 @@ var ZanthorSearch = (function () {
     if (plan.empty || pages === 0) return result;
     var scores = new Float64Array(pages), present = new Int32Array(pages), best = new Float64Array(pages), seen = new Uint8Array(pages);
     var tf = new Float64Array(pages), titleHits = new Int32Array(pages), alone = new Int32Array(pages), stamp = new Uint8Array(pages);
+    var starts = new Int32Array(pages), w = this.weights;
     var average = Math.max(1, (this.finished ? this.totalTokens : this.tokenCount) / pages);
     var partIdf = [], i, c, l, k, page, positions, touched, df, idf, score, choice, t, maxIdf, counted;
     for (i = 0; i < parts.length; i++) {
@@ -627,11 +638,13 @@ var ZanthorSearch = (function () {
               tf[page] = 0;
               titleHits[page] = 0;
               alone[page] = 0;
+              starts[page] = 0;
               touched.push(page);
             }
             tf[page] += counted.counts[k];
             titleHits[page] += counted.titles[k];
             alone[page] += counted.alone[k];
+            starts[page] += counted.starts[k];
           }
         }
         df = touched.length;
@@ -642,9 +655,10 @@ var ZanthorSearch = (function () {
           stamp[page] = 0;
           seen[page] = 1;
           t = tf[page];
-          score = idf * (t * (K1 + 1)) / (t + K1 * (1 - B + B * this.pageTokens[page] / average));
-          if (titleHits[page] > 0) score += idf * TITLE_WEIGHT;
-          if (alone[page] > 0) score += idf * EMPHASIS_WEIGHT * alone[page] / (alone[page] + 1);
+          score = idf * (t * (w.k1 + 1)) / (t + w.k1 * (1 - w.b + w.b * this.pageTokens[page] / average));
+          if (titleHits[page] > 0) score += idf * w.title;
+          if (alone[page] > 0) score += idf * w.emphasis * alone[page] / (alone[page] + 1);
+          if (starts[page] > 0) score += idf * w.starts * starts[page] / (starts[page] + 1);
           score *= choice.weight;
           if (score > best[page]) best[page] = score;
         }
@@ -659,6 +673,9 @@ var ZanthorSearch = (function () {
     }
     var candidates = [];
     for (page = 0; page < pages; page++) if (present[page] === parts.length) candidates.push(page);
+    if (w.link > 0) {
+      for (k = 0; k < candidates.length; k++) scores[candidates[k]] += w.link * this.linkMatch(plan, partIdf, candidates[k]);
+    }
     candidates.sort(function (x, y) { return scores[y] - scores[x] || x - y; });
     // Words close together, in the query's order, on the best pages.
     if (parts.length > 1 && candidates.length > 0) {
@@ -676,6 +693,34 @@ var ZanthorSearch = (function () {
     result.pages = candidates;
     result.scores = scores;
     return result;
+  };
+
+  // How well the page's file name (its link's last part, without the
+  // extension) names what was asked: the rarity of the query's parts all of
+  // whose words are words of the name, times the share of the name's words
+  // that the query holds.
+  Index.prototype.linkMatch = function (plan, partIdf, page) {
+    var name = this.linkWords[page], i, w, words, found, rarity = 0, used = 0, hit;
+    if (name === undefined) {
+      name = this.pageLinks[page].replace(/^.*\//, "").replace(/\.[A-Za-z0-9]{1,5}$/, "");
+      name = this.linkWords[page] = wordsOf(name);
+    }
+    if (name.length === 0) return 0;
+    hit = new Uint8Array(name.length);
+    for (i = 0; i < plan.parts.length; i++) {
+      words = plan.parts[i].words;
+      found = 0;
+      for (w = 0; w < words.length; w++) {
+        var at = name.indexOf(words[w]);
+        if (at >= 0) {
+          found++;
+          hit[at] = 1;
+        }
+      }
+      if (found === words.length) rarity += partIdf[i];
+    }
+    for (i = 0; i < hit.length; i++) used += hit[i];
+    return rarity * used / name.length;
   };
 
   // The smallest distance from a position in `a` to one in `b`, 1 when b
@@ -924,7 +969,9 @@ var ZanthorSearch = (function () {
   };
 
   // options.pageCountsFrom: from how many positions a word gets its counts
-  // per page (for tests; the default suits any site).
+  // per page (for tests; the default suits any site). options.weights: any
+  // of { title, emphasis, starts, link, k1, b } in place of the defaults
+  // (for measuring the ranking); index.weights may also be changed later.
   function createIndex(strings, links, options) {
     return new Index(strings, links, options);
   }

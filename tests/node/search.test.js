@@ -147,6 +147,19 @@ describe("the search function", () => {
     ["a word is not found inside another word",
       { "x.htm": "<title>Page X</title><p>a vigil at night</p>", "y.htm": "<title>Page Y</title><p>the GIL is held</p>" },
       "gil ", ["y.htm"]],
+    ["a file name made of the query's words ranks first",
+      {
+        "cmd/find_item.htm": `<title>Page A</title><p>find item ${filler(20)} find item</p>`,
+        "var/FIND_ITEM_LIMIT.htm": `<title>Page B</title><p>find item ${filler(4)}</p>`,
+        "other.htm": `<title>Page C</title><p>find item ${filler(4)}</p>`,
+      },
+      "find_item", ["cmd/find_item.htm", "var/FIND_ITEM_LIMIT.htm", "other.htm"]],
+    ["a word that begins its texts (a term defined) weighs more",
+      {
+        "x.htm": `<title>Page X</title><p>you see a walrus ${filler(4)}</p><p>then one more walrus</p>`,
+        "y.htm": `<title>Page Y</title><p>walrus: a large animal ${filler(4)}</p><p>walrus is its name</p>`,
+      },
+      "walrus", ["y.htm", "x.htm"]],
     ["text on most pages (a menu) counts for nothing",
       {
         "a.htm": "<title>Page A</title><nav>Home Orchard Shop Contact</nav><p>apples</p>",
