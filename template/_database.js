@@ -255,6 +255,7 @@ var ZanthorSearch = (function () {
   var MAX_VARIANTS = 50;
   var PROXIMITY_POOL = 200;
   var PAGE_COUNTS_FROM = 2048; // positions
+  var COUNT_PIECE = 1 << 16; // positions counted between two looks at the clock
 
   function growInt32(array, size) {
     var bigger;
@@ -422,15 +423,66 @@ var ZanthorSearch = (function () {
     }
     // The lists of positions, compact now that they are complete.
     // Words with many positions also get their counts per page, so that
-    // ranking goes through pages rather than positions.
+    // ranking goes through pages rather than positions. A long list is
+    // counted a piece at a time, so that no slice runs long.
+    var work = 0, list, tally;
     for (; this.compactAt < this.postings.length; this.compactAt++) {
-      this.postings[this.compactAt] = Int32Array.from(this.postings[this.compactAt]);
-      if (this.postings[this.compactAt].length >= this.pageCountsFrom) this.pageCounts[this.compactAt] = this.countPages(this.postings[this.compactAt]);
-      if (++steps % 1024 === 0 && now() > deadline) {
+      list = this.postings[this.compactAt];
+      if (!(list instanceof Int32Array)) list = this.postings[this.compactAt] = new Int32Array(list);
+      work += 8;
+      if (list.length >= this.pageCountsFrom) {
+        tally = this.counting || (this.counting = this.newTally(true));
+        while (tally.done < list.length) {
+          this.countInto(list, tally.done, Math.min(list.length, tally.done + COUNT_PIECE), tally);
+          work += COUNT_PIECE;
+          if (tally.done < list.length && now() > deadline) return false;
+        }
+        this.pageCounts[this.compactAt] = this.closeTally(tally);
+        this.counting = null;
+      }
+      if (work >= COUNT_PIECE && now() > deadline) {
         this.compactAt++;
         return false;
       }
+      if (work >= COUNT_PIECE) work = 0;
     }
+    // The words by their first one and two characters, most frequent first,
+    // so that the words a typed start begins are found without going
+    // through all of them.
+    if (!this.starting) {
+      this.starting = new Map();
+      this.bucketAt = 0;
+      this.sortAt = 0;
+    }
+    for (; this.bucketAt < this.terms.length; this.bucketAt++) {
+      var term = this.terms[this.bucketAt], key, bucket;
+      for (key = term.slice(0, 1); ; key = term.slice(0, 2)) {
+        bucket = this.starting.get(key);
+        if (!bucket) this.starting.set(key, (bucket = []));
+        bucket.push(this.bucketAt);
+        if (key.length === 2 || term.length < 2) break;
+      }
+      if (++steps % 4096 === 0 && now() > deadline) {
+        this.bucketAt++;
+        return false;
+      }
+    }
+    if (!this.bucketKeys) this.bucketKeys = Array.from(this.starting.keys());
+    var postings = this.postings;
+    for (; this.sortAt < this.bucketKeys.length; this.sortAt++) {
+      bucket = this.starting.get(this.bucketKeys[this.sortAt]);
+      bucket.sort(function (x, y) { return postings[y].length - postings[x].length || x - y; });
+      this.starting.set(this.bucketKeys[this.sortAt], new Int32Array(bucket));
+      work += bucket.length * 8;
+      if (work >= COUNT_PIECE) {
+        work = 0;
+        if (now() > deadline) {
+          this.sortAt++;
+          return false;
+        }
+      }
+    }
+    this.bucketKeys = null;
     this.tokenEntry = this.tokenEntry.slice(0, this.tokenCount);
     this.totalTokens = 0;
     for (e = 0; e < pages; e++) this.totalTokens += this.pageTokens[e];
@@ -448,16 +500,33 @@ var ZanthorSearch = (function () {
   // counts it in the title, alone as a text of its own and starts at the
   // start of a text (see rank).
   Index.prototype.countPages = function (positions) {
-    var pages = [], counts = [], titles = [], alone = [], starts = [], k, e, page, last = -1, at = -1, slot = this.countSlot;
-    if (!slot || slot.length < this.pageLinks.length) slot = this.countSlot = new Int32Array(this.pageLinks.length).fill(-1);
-    for (k = 0; k < positions.length; k++) {
+    var tally = this.newTally(false);
+    this.countInto(positions, 0, positions.length, tally);
+    return this.closeTally(tally);
+  };
+
+  // A count in progress: with `own`, it has a page table of its own, so
+  // that it can be carried on later while other lists are counted.
+  Index.prototype.newTally = function (own) {
+    var slot = own ? null : this.countSlot, pages = this.pageLinks.length;
+    if (!slot || slot.length < pages) {
+      slot = new Int32Array(pages).fill(-1);
+      if (!own) this.countSlot = slot;
+    }
+    return { slot: slot, done: 0, last: -1, at: -1, pages: [], counts: [], titles: [], alone: [], starts: [] };
+  };
+
+  // Counts positions[from, to) into the tally.
+  Index.prototype.countInto = function (positions, from, to, tally) {
+    var k, e, page, last = tally.last, at = tally.at, slot = tally.slot, counts = tally.counts, titles = tally.titles, alone = tally.alone, starts = tally.starts;
+    for (k = from; k < to; k++) {
       e = this.tokenEntry[positions[k]];
       page = this.entryPage[e];
       if (page !== last) {
         at = slot[page];
         if (at < 0) {
-          at = slot[page] = pages.length;
-          pages.push(page);
+          at = slot[page] = tally.pages.length;
+          tally.pages.push(page);
           counts.push(0);
           titles.push(0);
           alone.push(0);
@@ -473,8 +542,20 @@ var ZanthorSearch = (function () {
         if (this.entryStart[e] === positions[k]) starts[at]++;
       }
     }
-    for (k = 0; k < pages.length; k++) slot[pages[k]] = -1;
-    return { pages: Int32Array.from(pages), counts: Int32Array.from(counts), titles: Int32Array.from(titles), alone: Int32Array.from(alone), starts: Int32Array.from(starts) };
+    tally.last = last;
+    tally.at = at;
+    tally.done = to;
+  };
+
+  Index.prototype.closeTally = function (tally) {
+    for (var k = 0; k < tally.pages.length; k++) tally.slot[tally.pages[k]] = -1;
+    return { pages: new Int32Array(tally.pages), counts: new Int32Array(tally.counts), titles: new Int32Array(tally.titles), alone: new Int32Array(tally.alone), starts: new Int32Array(tally.starts) };
+  };
+
+  // The counts per page of a word of the finished index; those of a word
+  // with few positions are counted when first asked for, and kept.
+  Index.prototype.countsOf = function (id) {
+    return this.pageCounts[id] || (this.pageCounts[id] = this.countPages(this.postings[id]));
   };
 
   Index.prototype.buildAll = function () {
@@ -524,11 +605,20 @@ var ZanthorSearch = (function () {
   Index.prototype.choicesFor = function (word, prefix) {
     var choices = [], id = this.termIds.get(word), t, term, found = [], postings = this.postings, self = this;
     if (id !== undefined) choices.push({ lists: [postings[id]], ids: [id], weight: 1, terms: [word], typo: false });
-    if (prefix) {
+    if (prefix && this.finished) {
+      // Most frequent first: the first MAX_VARIANTS that match are those kept.
+      var bucket = this.starting.get(word.slice(0, 2)) || [];
+      for (t = 0; t < bucket.length && found.length < MAX_VARIANTS; t++) {
+        term = this.terms[bucket[t]];
+        if (term.length > word.length && term.lastIndexOf(word, 0) === 0) found.push(bucket[t]);
+      }
+    } else if (prefix) {
       for (t = 0; t < this.terms.length; t++) {
         term = this.terms[t];
         if (term.length > word.length && term.charCodeAt(0) === word.charCodeAt(0) && term.lastIndexOf(word, 0) === 0) found.push(t);
       }
+    }
+    if (prefix) {
       if (found.length > MAX_VARIANTS) {
         found.sort(function (x, y) { return postings[y].length - postings[x].length; });
         found.length = MAX_VARIANTS;
@@ -630,7 +720,7 @@ var ZanthorSearch = (function () {
         touched = [];
         for (l = 0; l < choice.lists.length; l++) {
           positions = choice.lists[l];
-          counted = (this.finished && choice.ids[l] >= 0 && this.pageCounts[choice.ids[l]]) || this.countPages(positions);
+          counted = this.finished && choice.ids[l] >= 0 ? this.countsOf(choice.ids[l]) : this.countPages(positions);
           for (k = 0; k < counted.pages.length; k++) {
             page = counted.pages[k];
             if (stamp[page] === 0) {
