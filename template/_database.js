@@ -253,6 +253,7 @@ var ZanthorSearch = (function () {
   var PREFIX_WEIGHT = 0.5, TYPO_WEIGHT = 0.7;
   var WEIGHTS = { title: TITLE_WEIGHT, emphasis: EMPHASIS_WEIGHT, starts: STARTS_WEIGHT, link: LINK_WEIGHT, k1: K1, b: B };
   var MAX_VARIANTS = 50;
+  var MAX_VARIANTS_READING = 8; // while the index is still being read
   var PROXIMITY_POOL = 200;
   var PAGE_COUNTS_FROM = 2048; // positions
   var COUNT_PIECE = 1 << 16; // positions counted between two looks at the clock
@@ -284,13 +285,19 @@ var ZanthorSearch = (function () {
     this.finishAt = 0;
     this.compactAt = 0;
     this.pageCounts = []; // per word with many positions: see countPages
-    // Words: their numbers, and where each occurs (token numbers, rising).
+    // Words: their numbers and how often each occurs. Where each occurs
+    // (token numbers, rising) is laid out once all is read: the positions
+    // of word w are listData[listStart[w] .. listStart[w + 1]).
     this.termIds = new Map();
     this.terms = [];
-    this.postings = [];
-    // Tokens: the entry each belongs to.
+    this.termCount = new Int32Array(1 << 12);
+    this.listData = null;
+    this.listStart = null;
+    this.listsReady = false;
+    // Tokens: the entry each belongs to, and (while reading) its word.
     this.tokenCount = 0;
     this.tokenEntry = new Int32Array(1 << 16);
+    this.tokenTerm = new Int32Array(1 << 16);
     // Entries: their page, first token, end token, text group.
     this.entryPage = new Int32Array(this.count).fill(-1);
     this.entryStart = new Int32Array(this.count);
@@ -334,10 +341,14 @@ var ZanthorSearch = (function () {
         id = self.terms.length;
         self.termIds.set(word, id);
         self.terms.push(word);
-        self.postings.push([]);
+        if (id >= self.termCount.length) self.termCount = growInt32(self.termCount, id + 1);
       }
-      self.postings[id].push(self.tokenCount);
-      if (self.tokenCount >= self.tokenEntry.length) self.tokenEntry = growInt32(self.tokenEntry, self.tokenCount + 1);
+      self.termCount[id]++;
+      if (self.tokenCount >= self.tokenEntry.length) {
+        self.tokenEntry = growInt32(self.tokenEntry, self.tokenCount + 1);
+        self.tokenTerm = growInt32(self.tokenTerm, self.tokenCount + 1);
+      }
+      self.tokenTerm[self.tokenCount] = id;
       self.tokenEntry[self.tokenCount++] = entry;
     }
     while (this.next < this.count) {
@@ -425,12 +436,34 @@ var ZanthorSearch = (function () {
     // Words with many positions also get their counts per page, so that
     // ranking goes through pages rather than positions. A long list is
     // counted a piece at a time, so that no slice runs long.
-    var work = 0, list, tally;
-    for (; this.compactAt < this.postings.length; this.compactAt++) {
-      list = this.postings[this.compactAt];
-      if (!(list instanceof Int32Array)) list = this.postings[this.compactAt] = new Int32Array(list);
+    var work = 0, list, tally, terms = this.terms.length, t, at, tokens = this.tokenCount;
+    if (!this.listStart) {
+      // Each word's positions in one array, in the order of its words.
+      this.listStart = new Int32Array(terms + 1);
+      for (t = 0, at = 0; t < terms; t++) {
+        this.listStart[t] = at;
+        at += this.termCount[t];
+      }
+      this.listStart[terms] = at;
+      this.listCursor = this.listStart.slice(0, terms);
+      this.listData = new Int32Array(tokens);
+      this.fillAt = 0;
+    }
+    if (!this.listsReady) {
+      var cursor = this.listCursor, data = this.listData, tokenTerm = this.tokenTerm;
+      while (this.fillAt < tokens) {
+        for (t = Math.min(tokens, this.fillAt + COUNT_PIECE), at = this.fillAt; at < t; at++) data[cursor[tokenTerm[at]]++] = at;
+        this.fillAt = t;
+        if (this.fillAt < tokens && now() > deadline) return false;
+      }
+      this.listsReady = true;
+      this.listCursor = null;
+      this.tokenTerm = null;
+    }
+    for (; this.compactAt < terms; this.compactAt++) {
       work += 8;
-      if (list.length >= this.pageCountsFrom) {
+      if (this.termCount[this.compactAt] >= this.pageCountsFrom) {
+        list = this.listOf(this.compactAt);
         tally = this.counting || (this.counting = this.newTally(true));
         while (tally.done < list.length) {
           this.countInto(list, tally.done, Math.min(list.length, tally.done + COUNT_PIECE), tally);
@@ -468,10 +501,10 @@ var ZanthorSearch = (function () {
       }
     }
     if (!this.bucketKeys) this.bucketKeys = Array.from(this.starting.keys());
-    var postings = this.postings;
+    var counts = this.termCount;
     for (; this.sortAt < this.bucketKeys.length; this.sortAt++) {
       bucket = this.starting.get(this.bucketKeys[this.sortAt]);
-      bucket.sort(function (x, y) { return postings[y].length - postings[x].length || x - y; });
+      bucket.sort(function (x, y) { return counts[y] - counts[x] || x - y; });
       this.starting.set(this.bucketKeys[this.sortAt], new Int32Array(bucket));
       work += bucket.length * 8;
       if (work >= COUNT_PIECE) {
@@ -483,6 +516,7 @@ var ZanthorSearch = (function () {
       }
     }
     this.bucketKeys = null;
+    this.bucketsReady = true;
     this.tokenEntry = this.tokenEntry.slice(0, this.tokenCount);
     this.totalTokens = 0;
     for (e = 0; e < pages; e++) this.totalTokens += this.pageTokens[e];
@@ -555,7 +589,36 @@ var ZanthorSearch = (function () {
   // The counts per page of a word of the finished index; those of a word
   // with few positions are counted when first asked for, and kept.
   Index.prototype.countsOf = function (id) {
-    return this.pageCounts[id] || (this.pageCounts[id] = this.countPages(this.postings[id]));
+    return this.pageCounts[id] || (this.pageCounts[id] = this.countPages(this.listOf(id)));
+  };
+
+  // The positions of a word, once laid out.
+  Index.prototype.listOf = function (id) {
+    return this.listData.subarray(this.listStart[id], this.listStart[id + 1]);
+  };
+
+  // The positions of the words `ids`: while the index is still being read,
+  // found by going through the tokens read so far, once for all of them.
+  Index.prototype.listsOf = function (ids) {
+    var lists = [], slot, k, t, n = this.tokenCount, tokenTerm = this.tokenTerm, at;
+    if (this.listsReady) {
+      for (k = 0; k < ids.length; k++) lists.push(this.listOf(ids[k]));
+      return lists;
+    }
+    slot = new Map();
+    for (k = 0; k < ids.length; k++) {
+      lists.push([]);
+      slot.set(ids[k], k);
+    }
+    if (ids.length === 1) {
+      for (t = 0, at = ids[0]; t < n; t++) if (tokenTerm[t] === at) lists[0].push(t);
+    } else {
+      for (t = 0; t < n; t++) {
+        at = slot.get(tokenTerm[t]);
+        if (at !== undefined) lists[at].push(t);
+      }
+    }
+    return lists;
   };
 
   Index.prototype.buildAll = function () {
@@ -603,12 +666,13 @@ var ZanthorSearch = (function () {
   // word found nowhere, the words one letter away. Each choice is
   // { lists: [postings...], weight, terms: [words], typo }.
   Index.prototype.choicesFor = function (word, prefix) {
-    var choices = [], id = this.termIds.get(word), t, term, found = [], postings = this.postings, self = this;
-    if (id !== undefined) choices.push({ lists: [postings[id]], ids: [id], weight: 1, terms: [word], typo: false });
-    if (prefix && this.finished) {
-      // Most frequent first: the first MAX_VARIANTS that match are those kept.
-      var bucket = this.starting.get(word.slice(0, 2)) || [];
-      for (t = 0; t < bucket.length && found.length < MAX_VARIANTS; t++) {
+    var choices = [], id = this.termIds.get(word), t, term, found = [], counts = this.termCount, self = this, bucket, lists;
+    var most = this.finished ? MAX_VARIANTS : MAX_VARIANTS_READING;
+    if (id !== undefined) choices.push({ ids: [id], weight: 1, terms: [word], typo: false });
+    if (prefix && this.bucketsReady) {
+      // Most frequent first: the first that match are those kept.
+      bucket = this.starting.get(word.slice(0, 2)) || [];
+      for (t = 0; t < bucket.length && found.length < most; t++) {
         term = this.terms[bucket[t]];
         if (term.length > word.length && term.lastIndexOf(word, 0) === 0) found.push(bucket[t]);
       }
@@ -617,32 +681,26 @@ var ZanthorSearch = (function () {
         term = this.terms[t];
         if (term.length > word.length && term.charCodeAt(0) === word.charCodeAt(0) && term.lastIndexOf(word, 0) === 0) found.push(t);
       }
+      if (found.length > most) {
+        found.sort(function (x, y) { return counts[y] - counts[x]; });
+        found.length = most;
+      }
     }
-    if (prefix) {
-      if (found.length > MAX_VARIANTS) {
-        found.sort(function (x, y) { return postings[y].length - postings[x].length; });
-        found.length = MAX_VARIANTS;
-      }
-      if (found.length > 0) {
-        choices.push({
-          lists: found.map(function (x) { return postings[x]; }),
-          ids: found,
-          weight: PREFIX_WEIGHT,
-          terms: found.map(function (x) { return self.terms[x]; }),
-          typo: false,
-          prefix: true,
-        });
-      }
+    if (found.length > 0) {
+      choices.push({ ids: found, weight: PREFIX_WEIGHT, terms: found.map(function (x) { return self.terms[x]; }), typo: false, prefix: true });
     }
     if (choices.length === 0 && word.length >= 5) {
       for (t = 0; t < this.terms.length; t++) {
         if (oneEditApart(word, this.terms[t])) found.push(t);
       }
-      found.sort(function (x, y) { return postings[y].length - postings[x].length; });
+      found.sort(function (x, y) { return counts[y] - counts[x]; });
       for (t = 0; t < found.length && t < 3; t++) {
-        choices.push({ lists: [postings[found[t]]], ids: [found[t]], weight: TYPO_WEIGHT, terms: [this.terms[found[t]]], typo: true });
+        choices.push({ ids: [found[t]], weight: TYPO_WEIGHT, terms: [this.terms[found[t]]], typo: true });
       }
     }
+    // The lists of positions, all at once.
+    lists = this.listsOf(choices.reduce(function (all, choice) { return all.concat(choice.ids); }, []));
+    for (t = 0; t < choices.length; t++) choices[t].lists = lists.splice(0, choices[t].ids.length);
     return choices;
   };
 
