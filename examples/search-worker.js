@@ -111,12 +111,17 @@ function answer(message) {
   self.postMessage(found);
 }
 
+// While the index is being read, a query typed meanwhile is answered from
+// what is read so far: at once, then again every ANSWER_EVERY_MS, so that
+// the results fill in as the pages come; and once more when all is read.
+var ANSWER_EVERY_MS = 250;
+
 function step() {
   var done = index.build(now() + SLICE_MS);
   self.postMessage({ type: "progress", phase: "index", done: index.progress(), total: 1 });
-  if (pending && (done || !pending.answered)) {
+  if (pending && (done || !(pending.answeredAt > now() - ANSWER_EVERY_MS))) {
     answer(pending);
-    pending.answered = true;
+    pending.answeredAt = now();
     if (done) pending = null;
   }
   if (done) self.postMessage({ type: "ready", pages: index.pageCount() });
