@@ -294,9 +294,9 @@ var ZanthorSearch = (function () {
     this.listData = null;
     this.listStart = null;
     this.listsReady = false;
-    // Tokens: the entry each belongs to, and (while reading) its word.
+    // Tokens: (while reading) the word of each. The entry of a token is
+    // found from the entries' first tokens (see entryAt).
     this.tokenCount = 0;
-    this.tokenEntry = new Int32Array(1 << 16);
     this.tokenTerm = new Int32Array(1 << 16);
     // Entries: their page, first token, end token, text group.
     this.entryPage = new Int32Array(this.count).fill(-1);
@@ -344,17 +344,17 @@ var ZanthorSearch = (function () {
         if (id >= self.termCount.length) self.termCount = growInt32(self.termCount, id + 1);
       }
       self.termCount[id]++;
-      if (self.tokenCount >= self.tokenEntry.length) {
-        self.tokenEntry = growInt32(self.tokenEntry, self.tokenCount + 1);
-        self.tokenTerm = growInt32(self.tokenTerm, self.tokenCount + 1);
-      }
-      self.tokenTerm[self.tokenCount] = id;
-      self.tokenEntry[self.tokenCount++] = entry;
+      if (self.tokenCount >= self.tokenTerm.length) self.tokenTerm = growInt32(self.tokenTerm, self.tokenCount + 1);
+      self.tokenTerm[self.tokenCount++] = id;
     }
     while (this.next < this.count) {
       entry = this.next++;
       var raw = strings[entry], link = links[entry], page, text, textId, last;
-      if (typeof raw !== "string" || typeof link !== "string") continue;
+      if (typeof raw !== "string" || typeof link !== "string") {
+        // No tokens, so that the entries' first tokens keep rising.
+        this.entryStart[entry] = this.entryEnd[entry] = this.tokenCount;
+        continue;
+      }
       // Entries of a page mostly follow one another: no lookup for those.
       page = link === lastLink ? lastPage : this.pageIds.get(link);
       if (page === undefined) {
@@ -517,7 +517,6 @@ var ZanthorSearch = (function () {
     }
     this.bucketKeys = null;
     this.bucketsReady = true;
-    this.tokenEntry = this.tokenEntry.slice(0, this.tokenCount);
     this.totalTokens = 0;
     for (e = 0; e < pages; e++) this.totalTokens += this.pageTokens[e];
     this.finished = true;
@@ -547,14 +546,14 @@ var ZanthorSearch = (function () {
       slot = new Int32Array(pages).fill(-1);
       if (!own) this.countSlot = slot;
     }
-    return { slot: slot, done: 0, last: -1, at: -1, pages: [], counts: [], titles: [], alone: [], starts: [] };
+    return { slot: slot, done: 0, last: -1, at: -1, entry: -1, pages: [], counts: [], titles: [], alone: [], starts: [] };
   };
 
   // Counts positions[from, to) into the tally.
   Index.prototype.countInto = function (positions, from, to, tally) {
-    var k, e, page, last = tally.last, at = tally.at, slot = tally.slot, counts = tally.counts, titles = tally.titles, alone = tally.alone, starts = tally.starts;
+    var k, e = tally.entry, page, last = tally.last, at = tally.at, slot = tally.slot, counts = tally.counts, titles = tally.titles, alone = tally.alone, starts = tally.starts;
     for (k = from; k < to; k++) {
-      e = this.tokenEntry[positions[k]];
+      e = this.entryAt(positions[k], e);
       page = this.entryPage[e];
       if (page !== last) {
         at = slot[page];
@@ -578,6 +577,7 @@ var ZanthorSearch = (function () {
     }
     tally.last = last;
     tally.at = at;
+    tally.entry = e;
     tally.done = to;
   };
 
@@ -590,6 +590,26 @@ var ZanthorSearch = (function () {
   // with few positions are counted when first asked for, and kept.
   Index.prototype.countsOf = function (id) {
     return this.pageCounts[id] || (this.pageCounts[id] = this.countPages(this.listOf(id)));
+  };
+
+  // The entry that holds the token at `position`, of those read: the last
+  // whose first token is not after it. `near` is an entry to try first
+  // (the one of the position before, in a rising list), or -1.
+  Index.prototype.entryAt = function (position, near) {
+    var starts = this.entryStart, ends = this.entryEnd, low = 0, high = this.next, middle, stop;
+    if (near >= 0 && starts[near] <= position) {
+      if (position < ends[near]) return near;
+      for (stop = Math.min(high, near + 8), middle = near + 1; middle < stop && starts[middle] <= position; middle++) {
+        if (position < ends[middle]) return middle;
+      }
+      low = middle;
+    }
+    while (low < high) {
+      middle = (low + high) >>> 1;
+      if (starts[middle] <= position) low = middle + 1;
+      else high = middle;
+    }
+    return low - 1;
   };
 
   // The positions of a word, once laid out.
@@ -922,13 +942,14 @@ var ZanthorSearch = (function () {
             if (slot && slot[page] >= 0) continue;
             list = where[k][i];
             to = this.pageTokenEnd[page];
-            for (p = lowerBound(positions, this.pageTokenStart[page]); p < positions.length && positions[p] < to; p++) {
-              if (repeated || !this.boilerplate[this.tokenEntry[positions[p]]]) list.push(positions[p]);
+            for (p = lowerBound(positions, this.pageTokenStart[page]), e = -1; p < positions.length && positions[p] < to; p++) {
+              e = this.entryAt(positions[p], e);
+              if (repeated || !this.boilerplate[e]) list.push(positions[p]);
             }
           }
           if (!slot) continue;
-          for (p = 0; p < positions.length; p++) {
-            e = this.tokenEntry[positions[p]];
+          for (p = 0, e = -1; p < positions.length; p++) {
+            e = this.entryAt(positions[p], e);
             at = slot[this.entryPage[e]];
             if (at >= 0 && (repeated || !this.boilerplate[e])) where[at][i].push(positions[p]);
           }
@@ -974,8 +995,8 @@ var ZanthorSearch = (function () {
   Index.prototype.snippets = function (plan, page, positionsOfParts, most, room) {
     var perEntry = new Map(), i, p, e, info, chosen = [], list = [], self = this;
     for (i = 0; i < positionsOfParts.length; i++) {
-      for (p = 0; p < positionsOfParts[i].length; p++) {
-        e = this.tokenEntry[positionsOfParts[i][p]];
+      for (p = 0, e = -1; p < positionsOfParts[i].length; p++) {
+        e = this.entryAt(positionsOfParts[i][p], e);
         if (this.boilerplate[e] || this.isTitle(e)) continue;
         info = perEntry.get(e);
         if (!info) {
@@ -1106,7 +1127,7 @@ var ZanthorSearch = (function () {
   // each text once, with its marks.
   Index.prototype.entriesFor = function (plan, page) {
     var where = this.positionsOn(plan, [page], true)[0], entries = new Set(), list = [], seen = new Set(), self = this, i, p;
-    for (i = 0; i < where.length; i++) for (p = 0; p < where[i].length; p++) entries.add(this.tokenEntry[where[i][p]]);
+    for (i = 0; i < where.length; i++) for (p = 0; p < where[i].length; p++) entries.add(this.entryAt(where[i][p], -1));
     Array.from(entries).sort(function (x, y) { return x - y; }).forEach(function (entry) {
       var text = self.textOf(entry);
       if (seen.has(text)) return;
