@@ -27,7 +27,7 @@ function now() {
 // template's code), or null when the file is not in that form.
 function readEntries(text) {
   var first = text.search(/^Key(String|Link)\[[0-9]+\]= "/m), strings = [], links = [], at, n = text.length;
-  var isString, open, close, number, start, end, value;
+  var isString, open, close, number, start, end, value, lastLink = null;
   if (first < 0) return null;
   for (at = first; at < n;) {
     isString = text.startsWith("KeyString[", at);
@@ -45,8 +45,13 @@ function readEntries(text) {
       if (value.replace(/\\\\/g, "").indexOf("\\") >= 0 || /[\r\n]/.test(value)) return null;
       value = value.replace(/\\\\/g, "\\");
     }
-    if (isString) strings[number] = value;
-    else links[number] = value;
+    if (isString) {
+      strings[number] = value;
+    } else {
+      // A page's entries follow one another: they share one string.
+      if (value === lastLink) value = lastLink;
+      links[number] = lastLink = value;
+    }
     at = end + 2;
     if (text.charCodeAt(at) === 13) at++;
     if (text.charCodeAt(at) !== 10) return null;
