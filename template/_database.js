@@ -30,7 +30,8 @@
 // that is found nowhere is tried with one letter wrong, and
 // SearchDatabase.lastCorrections() then says which. Pages are ranked by
 // how rare the words are and how often they occur (long pages weigh less),
-// more where they are in the title or stand close together in order; text
+// more where they are in the title, begin a text, name the page's file or
+// stand close together in order; text
 // that repeats on a large share of pages (navigation, footers) counts for
 // nothing.
 //
