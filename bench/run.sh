@@ -4,8 +4,15 @@
 #   bench/run.sh [--rounds N] [--scale X] [--scratch DIR] [--site FOLDER]... [SHAPE...]
 #
 # SHAPE is typical (~200 MB, 16,000 pages), large (~1 GB), tiny (200,000
-# pages of 1 KB), huge (one page of 300 MB) or deep (200 nested folders); by
-# default all five, unless only --site is given. --site adds a folder of
+# pages of 1 KB), huge (one page of 300 MB), deep (200 nested folders),
+# docs (the HTML pages of four Debian documentation packages, python3.11-doc,
+# postgresql-doc-15, git-doc and cmake-doc: 3,877 real pages, 95 MiB) or
+# pydocs (python3.11-doc alone); by default all seven, unless only --site is
+# given. The documentation sites are copied into the scratch folder, their
+# pages only (the files the indexer reads), and installed first when they
+# are missing. On pydocs each round also runs pagefind (the npm package,
+# pinned by bench/package.json and its lock, installed into bench/ with
+# npm ci), building its index of the same pages, for a side-by-side column. --site adds a folder of
 # real pages (your own site, say), measured as it is; it has no targets. For each site the script runs, in one process each, the
 # read floor (bench/readfloor.cpp: every page opened and read, nothing else)
 # and the indexer, interleaved after a warm-up: floor, the floor that also
@@ -22,6 +29,7 @@
 # or missed; last, parseable lines per site:
 #   ratio_vs_floor 200MB 1.84
 #   ratio_vs_write_floor 200MB 1.21
+#   ratio_pagefind_vs_indexer python3.11-doc 45.3   (pydocs only)
 #
 # Sites are generated (deterministically) under the scratch folder, a new
 # folder in /tmp by default that is removed at the end. With --scratch the
@@ -29,7 +37,9 @@
 # is used again. --scale shrinks the sites (0.01 for a quick check); the
 # targets are only judged at scale 1.
 #
-# Needs: cmake, ninja, g++, /usr/bin/time (Debian package "time"). Keep the
+# Needs: cmake, ninja, g++, /usr/bin/time (Debian package "time"); for docs
+# and pydocs the four documentation packages and npm, which it installs
+# (scripts/install-deps.sh) when it runs as root. Keep the
 # machine otherwise idle while it runs: the ratios are taken round by round,
 # but an idle machine gives the steadiest figures.
 set -euo pipefail
@@ -48,13 +58,13 @@ while [ $# -gt 0 ]; do
       [ -d "$2" ] || { echo "bench/run.sh: --site needs a folder: $2" >&2; exit 2; }
       shapes+=("site:$(cd "$2" && pwd)"); own_sites=1; shift 2 ;;
     -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
-    typical|large|tiny|huge|deep) shapes+=("$1"); shift ;;
+    typical|large|tiny|huge|deep|docs|pydocs) shapes+=("$1"); shift ;;
     *) echo "bench/run.sh: unknown argument: $1 (see --help)" >&2; exit 2 ;;
   esac
 done
 generated=0
 for shape in "${shapes[@]}"; do [[ $shape == site:* ]] || generated=1; done
-[ "$generated" = 0 ] && [ -z "${own_sites:-}" ] && shapes=(typical large tiny huge deep)
+[ "$generated" = 0 ] && [ -z "${own_sites:-}" ] && shapes=(typical large tiny huge deep docs pydocs)
 if ! [[ $rounds =~ ^[0-9]+$ ]] || [ "$rounds" -lt 1 ]; then
   echo "bench/run.sh: --rounds needs a positive number" >&2
   exit 2
@@ -81,6 +91,27 @@ else
   scratch=$(cd "$scratch" && pwd)
 fi
 mkdir -p "$scratch/sites" "$scratch/run"
+
+# The Debian documentation packages of the docs shapes: package, and the
+# folder under /usr/share/doc that holds its pages.
+doc_packages=(python3.11-doc:python3.11/html postgresql-doc-15:postgresql-doc-15 git-doc:git-doc cmake-doc:cmake-doc)
+
+# Copies the pages of the documentation packages named into a new site:
+# every file whose extension begins with .htm or .php, in any letter case,
+# as the indexer picks them, with the folders that lead to them.
+copy_docs() {
+  local site=$1 entry package folder
+  shift
+  mkdir -p "$site"
+  for entry in "$@"; do
+    package=${entry%%:*} folder=/usr/share/doc/${entry#*:}
+    [ -d "$folder" ] || "$repo/scripts/install-deps.sh" "$package"
+    mkdir -p "$site/$package"
+    (cd "$folder" && find -L . -type f -iregex '.*\.\(htm\|php\)[^./]*' -print0 |
+      xargs -0 -r cp -L --parents -t "$site/$package")
+  done
+  find "$site" -type f | wc -l | awk '{ printf "%d pages of Debian documentation\n", $1 }'
+}
 
 now() { echo "${EPOCHREALTIME/[,.]/}"; }  # microseconds
 
@@ -112,6 +143,8 @@ label_of() {
   local base
   case "$1" in
     site:*) echo "site-$(basename "${1#site:}")"; return ;;
+    docs) echo "debian-docs"; return ;;
+    pydocs) echo "python3.11-doc"; return ;;
     typical) base=200MB ;;
     large) base=1GB ;;
     tiny) base=tiny200k ;;
@@ -138,7 +171,7 @@ judge() {
   fi
 }
 
-summary=() wsummary=()
+summary=() wsummary=() psummary=()
 declare -A mbps bytes_of
 for shape in "${shapes[@]}"; do
   if [[ $shape == site:* ]]; then
@@ -147,11 +180,20 @@ for shape in "${shapes[@]}"; do
     echo "== $(label_of "$shape"): $site"
   else
     site=$scratch/sites/$shape
-    stamp="$(sha1sum <"$gensite" | cut -c1-16) $shape $scale"
+    case "$shape" in
+      docs) sources=("${doc_packages[@]}") stamp="copied: ${doc_packages[*]}" ;;
+      pydocs) sources=("${doc_packages[0]}") stamp="copied: ${doc_packages[0]}" ;;
+      *) sources=() stamp="$(sha1sum <"$gensite" | cut -c1-16) $shape $scale" ;;
+    esac
     if [ ! -f "$site.done" ] || [ "$(cat "$site.done")" != "$stamp" ]; then
-      echo "== generating $shape"
       rm -rf "$site" "$site.done"
-      "$gensite" "$shape" "$site" --scale "$scale" >"$site.info"
+      if [ ${#sources[@]} -gt 0 ]; then
+        echo "== copying $shape"
+        copy_docs "$site" "${sources[@]}" >"$site.info"
+      else
+        echo "== generating $shape"
+        "$gensite" "$shape" "$site" --scale "$scale" >"$site.info"
+      fi
       echo "$stamp" >"$site.done"
     fi
     echo "== $shape: $(cat "$site.info")"
@@ -179,7 +221,17 @@ for shape in "${shapes[@]}"; do
   db=$(stat -c %s database.js)
   "$floor" --write "$db" site >/dev/null
   floor_t=() write_t=() file_t=() null_t=() ratio_r=() wratio_r=() null_r=() fcpu=() pcpu=()
-  peak=0
+  pf_t=() pf_r=() pf_cpu=()
+  peak=0 pf_peak=0 pagefind=
+  if [ "$shape" = pydocs ]; then
+    pagefind=$repo/bench/node_modules/.bin/pagefind
+    if [ ! -x "$pagefind" ]; then
+      "$repo/scripts/install-deps.sh" npm:npm
+      (cd "$repo/bench" && npm ci --no-audit --no-fund >/dev/null)
+    fi
+    rm -rf pagefind-out
+    "$pagefind" --site site --output-path pagefind-out --silent >/dev/null  # warm-up
+  fi
   for ((round = 1; round <= rounds; ++round)); do
     timed floor.txt "$floor" site
     f=$took
@@ -193,6 +245,15 @@ for shape in "${shapes[@]}"; do
     timed /dev/null "$program" site
     n=$took
     [ "$rss" -gt "$peak" ] && peak=$rss
+    if [ -n "$pagefind" ]; then
+      # pagefind writes its index as a folder of files, made anew each time.
+      rm -rf pagefind-out
+      timed pagefind.txt "$pagefind" --site site --output-path pagefind-out --silent
+      pf_t+=("$took") pf_cpu+=("$cpu")
+      pf_r+=("$(awk -v t="$took" -v p="$p" 'BEGIN { printf "%.4f", t / p }')")
+      [ "$rss" -gt "$pf_peak" ] && pf_peak=$rss
+      printf '   round %d: pagefind %.3f s\n' "$round" "$took"
+    fi
     floor_t+=("$f") write_t+=("$w") file_t+=("$p") null_t+=("$n")
     ratio_r+=("$(awk -v p="$p" -v f="$f" 'BEGIN { printf "%.4f", p / f }')")
     wratio_r+=("$(awk -v p="$p" -v w="$w" 'BEGIN { printf "%.4f", p / w }')")
@@ -225,6 +286,18 @@ for shape in "${shapes[@]}"; do
     }'
 
   label=$(label_of "$shape")
+  if [ -n "$pagefind" ]; then
+    mpf=$(printf '%s\n' "${pf_t[@]}" | median)
+    mpfc=$(printf '%s\n' "${pf_cpu[@]}" | median)
+    pfratio=$(printf '%s\n' "${pf_r[@]}" | median)
+    pfsize=$(du -sk "$run/pagefind-out" | cut -f1)
+    awk -v t="$mpf" -v c="$mpfc" -v r="$pfratio" -v rss="$pf_peak" -v size="$pfsize" -v v="$("$pagefind" --version)" 'BEGIN {
+      printf "   %s %8.3f s  (processor time %.2f s, peak RSS %.1f MiB, index %.1f MiB); pagefind/indexer %.1f\n", v, t, c, rss / 1024, size / 1024, r
+    }'
+    judge "pagefind / indexer" "$(printf '%.1f' "$pfratio")" '>=' 100
+    psummary+=("ratio_pagefind_vs_indexer $label $(printf '%.1f' "$pfratio")")
+  fi
+  judge "indexer / read+write floor" "$(printf '%.2f' "$wratio")" '<=' 1.3
   summary+=("ratio_vs_floor $label $(printf '%.2f' "$ratio")")
   wsummary+=("ratio_vs_write_floor $label $(printf '%.2f' "$wratio")")
   case "$shape" in
@@ -250,4 +323,4 @@ if [ -n "${mbps[typical]:-}" ] && [ -n "${mbps[large]:-}" ] && [ "$scale" = 1 ];
 fi
 
 echo "== ratios"
-printf '%s\n' "${summary[@]}" "${wsummary[@]}"
+printf '%s\n' "${summary[@]}" "${wsummary[@]}" ${psummary[@]+"${psummary[@]}"}

@@ -7,6 +7,8 @@
 #            <prefix>/lib/zanthor/_database.js    its template
 #            <prefix>/bin/zanthor                 link to ../lib/zanthor/zanthor
 #            <prefix>/share/man/man1/zanthor.1.gz the manual
+#            <prefix>/share/zanthor/              the search page and the example site
+#            <prefix>/share/doc/zanthor/copyright the copyright file
 #   Windows: <prefix>/zanthor.exe, _database.js, README.txt, the example
 #            search page and the example site, all in one folder.
 #
@@ -21,6 +23,25 @@ include(GNUInstallDirs)
 
 set(ZANTHOR_README_TXT_SOURCE "${PROJECT_SOURCE_DIR}/packaging/README.txt.in")
 
+# The search page, with every file and folder of examples/ whose name begins
+# with "search" (its script, its style, and whatever they load), and the
+# example site it searches once it has been indexed. An index made by an
+# earlier run (database.js) is a build result, not part of them.
+function(zanthor_install_search_page destination)
+  file(GLOB _page CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/examples/search*")
+  foreach(_path IN LISTS _page)
+    if(IS_DIRECTORY "${_path}")
+      install(DIRECTORY "${_path}" DESTINATION "${destination}" PATTERN "database.js" EXCLUDE)
+    else()
+      install(FILES "${_path}" DESTINATION "${destination}")
+    endif()
+  endforeach()
+  if(IS_DIRECTORY "${PROJECT_SOURCE_DIR}/examples/site")
+    install(DIRECTORY "${PROJECT_SOURCE_DIR}/examples/site" DESTINATION "${destination}"
+      PATTERN "database.js" EXCLUDE)
+  endif()
+endfunction()
+
 if(WIN32)
   install(TARGETS zanthor RUNTIME DESTINATION .)
   install(FILES "${ZANTHOR_TEMPLATE}" DESTINATION .)
@@ -29,22 +50,7 @@ if(WIN32)
   configure_file("${ZANTHOR_README_TXT_SOURCE}" "${PROJECT_BINARY_DIR}/README.txt" @ONLY NEWLINE_STYLE CRLF)
   install(FILES "${PROJECT_BINARY_DIR}/README.txt" DESTINATION .)
 
-  # The example search page with the files it loads, and the example site
-  # it searches once zanthor.exe has indexed it. An index made by an earlier
-  # run (examples/database.js) is a build result, not part of them.
-  file(GLOB ZANTHOR_EXAMPLE_FILES CONFIGURE_DEPENDS
-    "${PROJECT_SOURCE_DIR}/examples/*.html"
-    "${PROJECT_SOURCE_DIR}/examples/*.htm"
-    "${PROJECT_SOURCE_DIR}/examples/*.js"
-    "${PROJECT_SOURCE_DIR}/examples/*.css")
-  list(FILTER ZANTHOR_EXAMPLE_FILES EXCLUDE REGEX "/_?database\\.js$")
-  if(ZANTHOR_EXAMPLE_FILES)
-    install(FILES ${ZANTHOR_EXAMPLE_FILES} DESTINATION .)
-  endif()
-  if(IS_DIRECTORY "${PROJECT_SOURCE_DIR}/examples/site")
-    install(DIRECTORY "${PROJECT_SOURCE_DIR}/examples/site" DESTINATION .
-      PATTERN "database.js" EXCLUDE)
-  endif()
+  zanthor_install_search_page(.)
 else()
   set(ZANTHOR_INSTALL_PROGRAMDIR "lib/zanthor" CACHE STRING
     "Folder, relative to the prefix, that holds the program and its template")
@@ -83,6 +89,21 @@ else()
     install(FILES "${ZANTHOR_MANUAL}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
   endif()
   install(FILES "${PROJECT_SOURCE_DIR}/CHANGELOG.md" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+
+  # The search page beside the other architecture-independent files, for a
+  # site's owner to copy next to the database.js of their site.
+  zanthor_install_search_page("${CMAKE_INSTALL_DATADIR}/zanthor")
+
+  # The copyright file in Debian's machine-readable format, naming the
+  # licence of every library the search page carries.
+  set(_zanthor_copyright "${PROJECT_BINARY_DIR}/copyright")
+  add_custom_target(zanthor_copyright ALL
+    COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}" "-DOUT=${_zanthor_copyright}"
+            -P "${PROJECT_SOURCE_DIR}/cmake/WriteCopyright.cmake"
+    BYPRODUCTS "${_zanthor_copyright}"
+    COMMENT "Writing the copyright file"
+    VERBATIM)
+  install(FILES "${_zanthor_copyright}" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 endif()
 
 # --- Packages --------------------------------------------------------------

@@ -27,7 +27,7 @@ function now() {
 // template's code), or null when the file is not in that form.
 function readEntries(text) {
   var first = text.search(/^Key(String|Link)\[[0-9]+\]= "/m), strings = [], links = [], at, n = text.length;
-  var isString, open, close, number, start, end, value;
+  var isString, open, close, number, start, end, value, lastLink = null;
   if (first < 0) return null;
   for (at = first; at < n;) {
     isString = text.startsWith("KeyString[", at);
@@ -45,8 +45,13 @@ function readEntries(text) {
       if (value.replace(/\\\\/g, "").indexOf("\\") >= 0 || /[\r\n]/.test(value)) return null;
       value = value.replace(/\\\\/g, "\\");
     }
-    if (isString) strings[number] = value;
-    else links[number] = value;
+    if (isString) {
+      strings[number] = value;
+    } else {
+      // A page's entries follow one another: they share one string.
+      if (value === lastLink) value = lastLink;
+      links[number] = lastLink = value;
+    }
     at = end + 2;
     if (text.charCodeAt(at) === 13) at++;
     if (text.charCodeAt(at) !== 10) return null;
@@ -111,12 +116,17 @@ function answer(message) {
   self.postMessage(found);
 }
 
+// While the index is being read, a query typed meanwhile is answered from
+// what is read so far: at once, then again every ANSWER_EVERY_MS, so that
+// the results fill in as the pages come; and once more when all is read.
+var ANSWER_EVERY_MS = 250;
+
 function step() {
   var done = index.build(now() + SLICE_MS);
   self.postMessage({ type: "progress", phase: "index", done: index.progress(), total: 1 });
-  if (pending && (done || !pending.answered)) {
+  if (pending && (done || !(pending.answeredAt > now() - ANSWER_EVERY_MS))) {
     answer(pending);
-    pending.answered = true;
+    pending.answeredAt = now();
     if (done) pending = null;
   }
   if (done) self.postMessage({ type: "ready", pages: index.pageCount() });

@@ -44,7 +44,7 @@
   "use strict";
 
   var PAGE_SIZE = 10;
-  var SLICE_MS = 30;
+  var SLICE_MS = 20;
   var script = document.currentScript;
 
   function option(name) {
@@ -140,8 +140,14 @@
   // The index, built and searched on this page in slices.
   function pageEngine(events) {
     var index = null, pending = null;
-    function answer(request) {
-      events.results(index.search(request.query, request.offset, PAGE_SIZE));
+    // The results are put in the page in a task of their own, so that
+    // searching and drawing do not add up to one long task.
+    function answer(request, then) {
+      var found = index.search(request.query, request.offset, PAGE_SIZE);
+      soon(function () {
+        events.results(found);
+        if (then) then();
+      });
     }
     function step() {
       var done = index.build(performance.now() + SLICE_MS);
@@ -151,9 +157,10 @@
         var request = pending;
         if (done) pending = null;
         soon(function () {
-          answer(request);
-          if (done) events.ready(index.pageCount());
-          else soon(step);
+          answer(request, function () {
+            if (done) events.ready(index.pageCount());
+            else soon(step);
+          });
         });
         return;
       }

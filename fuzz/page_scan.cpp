@@ -1,14 +1,19 @@
-// The page scan with the text test and the escaping: a page read as the
-// program reads it (every line trimmed, followed by one space), scanned
-// into entries. The entry block must match the entry format line by line,
-// number its entries from the first number without gaps, carry texts that
-// a JavaScript string holds as they are, and equal what a step-by-step
-// model of the scan gives. The link rule is checked on its own, for both
+// The page scan with the text test and the escaping: a page read and
+// scanned as the program does it, with the source's chunk size and the
+// read buffer's size taken from the input (so that block edges fall
+// anywhere: inside tag names, segments, CR LF pairs and runs of blanks),
+// and the same scan over the page's text made first. The entry block must
+// match the entry format line by line, number its entries from the first
+// number without gaps, carry texts that a JavaScript string holds as they
+// are, and equal what a step-by-step model gives of the scan over the
+// page's text, made by a plain model of the line rules (every line trimmed,
+// followed by one space). The link rule is checked on its own, for both
 // platforms' rules.
 #include <charconv>
 #include <string>
 
 #include "Check.h"
+#include "LineModel.h"
 #include "UTypes.h"
 #include "rtl/LineReader.h"
 #include "rtl/SystemRules.h"
@@ -31,6 +36,14 @@ bool ModelIndexable(const std::string& s) {
     if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192) ++counted;
   }
   return counted >= s.size() / 3;
+}
+
+// The page's text: every line of the line rules trimmed and followed by one
+// space.
+std::string ModelPageText(std::string_view bytes) {
+  std::string text;
+  for (const std::string& line : fuzz::ModelLines(bytes)) text += ModelTrim(line) + ' ';
+  return text;
 }
 
 std::string ModelEscape(const std::string& s) {
@@ -147,7 +160,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Input in(data, size);
   const std::int32_t first = static_cast<std::int32_t>(in.Byte()) * 65536 + in.Byte() * 256 + in.Byte();
   const std::string_view path = in.Take(in.Byte() % 48);
-  const std::string_view page = in.Rest();
 
   // The link rule, on Linux and on Windows.
   const std::string link = MakeLink(path, rtl::kPosixRules);
@@ -157,36 +169,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Expect(windowsLink == ModelLink(path, true), "the Windows link differs from the model", path);
   CheckStringBody(windowsLink, "a Windows link cannot stand in a JavaScript string");
 
-  // The page as the program reads it.
-  rtl::MemorySource source(page);
-  rtl::LineReader reader(source);
-  rtl::TextBlock text;
-  while (!reader.AtEnd()) {
-    reader.AppendLine(text, true);
-    text.Append(' ');
-  }
-
-  rtl::TextBlock entries;
-  entries.Append("KeyString[0]= \"earlier\";\r\n");  // what is there stays
-  const std::size_t before = entries.Size();
-  const std::int32_t count = ScanPageText(text.View(), first, link, entries);
-  fuzz::Expect(entries.View().starts_with("KeyString[0]= \"earlier\";\r\n"), "earlier entries were changed");
-  const std::string_view block = entries.View().substr(before);
-
-  std::size_t p = 0;
-  for (std::int32_t i = 0; i < count; ++i) {
-    const std::string_view body = ParseLine(block, p, "KeyString", std::int64_t{first} + i);
-    CheckStringBody(body, "an entry's text cannot stand in a JavaScript string");
-    fuzz::Expect(!body.empty(), "an entry with an empty text", block);
-    const std::string_view linkBody = ParseLine(block, p, "KeyLink", std::int64_t{first} + i);
-    fuzz::Expect(linkBody == link, "an entry's link is not the page's link", linkBody);
-  }
-  fuzz::Expect(p == block.size(), "the entry block holds more than the counted entries", block.substr(p));
-
+  const std::size_t chunk = fuzz::BlockSize(in.Byte(), static_cast<std::size_t>(-1));
+  const std::size_t buffer = fuzz::BlockSize(in.Byte(), rtl::LineReader::kDefaultBufferSize);
+  const std::string_view page = in.Rest();
+  const std::string text = ModelPageText(page);
   std::int32_t modelCount = 0;
-  const std::string model = ModelScan(text.Str(), first, link, modelCount);
-  fuzz::Expect(count == modelCount, "the entry count differs from the model", text.View());
-  fuzz::Expect(block == model, "the entries differ from the model", text.View());
+  const std::string model = ModelScan(text, first, link, modelCount);
+
+  // The page read and scanned as the program does it, and the scan of its
+  // text made first.
+  for (const bool streamed : {true, false}) {
+    rtl::TextBlock entries;
+    entries.Append("KeyString[0]= \"earlier\";\r\n");  // what is there stays
+    const std::size_t before = entries.Size();
+    std::int32_t count = 0;
+    if (streamed) {
+      rtl::MemorySource source(page, chunk);
+      count = ScanPage(source, first, link, entries, buffer);
+    } else {
+      count = ScanPageText(text, first, link, entries);
+    }
+    fuzz::Expect(entries.View().starts_with("KeyString[0]= \"earlier\";\r\n"), "earlier entries were changed");
+    const std::string_view block = entries.View().substr(before);
+
+    std::size_t p = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+      const std::string_view body = ParseLine(block, p, "KeyString", std::int64_t{first} + i);
+      CheckStringBody(body, "an entry's text cannot stand in a JavaScript string");
+      fuzz::Expect(!body.empty(), "an entry with an empty text", block);
+      const std::string_view linkBody = ParseLine(block, p, "KeyLink", std::int64_t{first} + i);
+      fuzz::Expect(linkBody == link, "an entry's link is not the page's link", linkBody);
+    }
+    fuzz::Expect(p == block.size(), "the entry block holds more than the counted entries", block.substr(p));
+    fuzz::Expect(
+        count == modelCount,
+        streamed ? "the entry count of the page differs from the model" : "the entry count differs from the model",
+        text);
+    fuzz::Expect(block == model,
+                 streamed ? "the page's entries differ from the model" : "the entries differ from the model", text);
+  }
 
   // The text test and the escaping on the raw page bytes as one segment.
   const std::string segment(page.substr(0, 256));

@@ -3,55 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <vector>
 
-#include "platform/platform.h"
-#include "rtl/Console.h"
+#include "rtl/ByteScan.h"
 #include "rtl/EntryCount.h"
 #include "rtl/Format.h"
 #include "rtl/LineReader.h"
 #include "rtl/PathRules.h"
-#include "rtl/TextFile.h"
+#include "rtl/TextBlock.h"
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// The walk
-
-// The folders whose entries are being listed at this moment, from the top of
-// the walk down; a folder among them is not entered again (a link back up
-// the tree would otherwise be walked until the path grew too long).
-using Branch = std::vector<platform::FolderId>;
-
-void Walk(const std::string& Pattern, std::int32_t& TotalCount, rtl::TextBlock& Entries, Branch& OpenFolders) {
-  platform::DirSearch search;
-  if (!search.Start(Pattern)) return;
-  platform::FolderId listed;
-  const bool onBranch = search.ListedFolderId(listed);
-  if (onBranch) OpenFolders.push_back(listed);
-
-  const rtl::SystemRules& rules = platform::NativeRules();
-  const std::string_view directory = rtl::DirectoryPart(Pattern, rules);
-  do {
-    const std::string& name = search.Name();
-    if (search.IsFolder()) {
-      if (name == "." || name == "..") continue;
-      platform::FolderId id;
-      if (search.EntryId(id) && std::find(OpenFolders.begin(), OpenFolders.end(), id) != OpenFolders.end()) continue;
-      std::string subPattern;
-      subPattern.reserve(directory.size() + name.size() + 4);
-      subPattern.append(directory).append(name).append(1, rules.pathSeparator).append("*.*");
-      Walk(subPattern, TotalCount, Entries, OpenFolders);
-    } else if (rtl::IsPageName(name, rules)) {
-      std::string pagePath;
-      pagePath.reserve(directory.size() + name.size());
-      pagePath.append(directory).append(name);
-      ProcessFile(pagePath, TotalCount, Entries);
-    }
-  } while (search.Next());
-
-  if (onBranch) OpenFolders.pop_back();
-}
 
 // ---------------------------------------------------------------------------
 // The page
@@ -72,58 +32,6 @@ constexpr std::array<unsigned char, 256> kTagBytes = [] {
 }();
 constexpr bool Is(char c, unsigned char kind) { return (kTagBytes[static_cast<unsigned char>(c)] & kind) != 0; }
 
-// Digits, ASCII letters and codes 192 to 255. Written with bitwise rather
-// than logical operators so that it costs no branch: c | 0x20 is a small
-// letter exactly when c is a letter of either case.
-constexpr bool IsCounted(unsigned char c) {
-  const bool digit = static_cast<unsigned char>(c - '0') < 10;
-  const bool letter = static_cast<unsigned char>((c | 0x20) - 'a') < 26;
-  const bool high = c >= 192;
-  return digit | letter | high;
-}
-
-// Most segments hold neither a quotation mark nor a backslash: the next of
-// each is found with memchr, and the runs between them are copied whole.
-void AppendEscaped(rtl::TextBlock& out, std::string_view text) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  const auto next = [end](const char* from, char c) {
-    const void* at = from < end ? std::memchr(from, c, static_cast<std::size_t>(end - from)) : nullptr;
-    return at != nullptr ? static_cast<const char*>(at) : end;
-  };
-  const char* quote = next(p, '"');
-  const char* backslash = next(p, '\\');
-  while (quote != end || backslash != end) {
-    const char* at = quote < backslash ? quote : backslash;
-    out.Append(p, static_cast<std::size_t>(at - p));
-    if (at == quote) {
-      out.Append('\'');
-      quote = next(at + 1, '"');
-    } else {
-      out.Append("\\\\");
-      backslash = next(at + 1, '\\');
-    }
-    p = at + 1;
-  }
-  out.Append(p, static_cast<std::size_t>(end - p));
-}
-
-void AppendEntry(rtl::TextBlock& Entries, std::int32_t number, std::string_view segment, std::string_view link) {
-  char digits[20];
-  char* const end = digits + sizeof digits;
-  const char* first = rtl::FormatDecimalInto(number, end);
-  const std::string_view n(first, static_cast<std::size_t>(end - first));
-  Entries.Append("KeyString[");
-  Entries.Append(n);
-  Entries.Append("]= \"");
-  AppendEscaped(Entries, segment);
-  Entries.Append("\";\r\nKeyLink[");
-  Entries.Append(n);
-  Entries.Append("]= \"");
-  Entries.Append(link);
-  Entries.Append("\";\r\n");
-}
-
 // The skip test of a tag name as it stands in the page: IsSkipTag of its
 // upper-cased form, without making that form as a string for every tag.
 bool IsSkipTagName(std::string_view name) {
@@ -139,125 +47,257 @@ bool IsSkipTagName(std::string_view name) {
   }();
   // Most names ("p", "a", "div", "/li") are shorter than any skip tag.
   if (name.size() < kShortest || name.size() > kLongest) return false;
-  char upper[kLongest];
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  // Of the rest ("table", "/span"), most differ from each skip tag of their
+  // length in the first byte already.
+  const char first = upper(name[0]);
+  if (std::none_of(SkipTags.begin(), SkipTags.end(),
+                   [&](std::string_view tag) { return tag.size() == name.size() && tag[0] == first; })) {
+    return false;
   }
-  return IsSkipTag(std::string_view(upper, name.size()));
+  char upperName[kLongest];
+  for (std::size_t i = 0; i < name.size(); ++i) upperName[i] = upper(name[i]);
+  return IsSkipTag(std::string_view(upperName, name.size()));
 }
 
-// The page as one line: every line trimmed and followed by one space.
-void ReadPageText(rtl::ByteSource& page, rtl::TextBlock& PageText) {
-  rtl::LineReader reader(page);
-  while (!reader.AtEnd()) {
-    reader.AppendLine(PageText, true);
-    PageText.Append(' ');
+// The text test of a trimmed segment followed by rtl::kPadding - 1
+// readable bytes.
+bool IsIndexablePadded(std::string_view text) {
+  const std::size_t n = text.size();
+  if (n < 3 || text[0] == '&') return false;
+  return rtl::CountWordBytesPadded(text.data(), text.data() + n) >= n / 3;
+}
+
+// The body of a JavaScript string for `text`, written at `out`, which has
+// room for twice its length; returns the end of what was written. Most
+// segments hold neither a quotation mark nor a backslash: the runs between
+// them are copied whole. With `padded`, kPadding - 1 bytes after `end` are
+// readable.
+template <bool padded>
+char* WriteEscaped(char* out, const char* p, const char* end) {
+  for (;;) {
+    const char* at = padded ? rtl::FindEitherPadded(p, end, '"', '\\') : rtl::FindEither(p, end, '"', '\\');
+    std::memcpy(out, p, static_cast<std::size_t>(at - p));
+    out += at - p;
+    if (at == end) return out;
+    if (*at == '"') {
+      *out++ = '\'';
+    } else {
+      *out++ = '\\';
+      *out++ = '\\';
+    }
+    p = at + 1;
   }
 }
+
+char* WriteBytes(char* out, std::string_view bytes) {
+  std::memcpy(out, bytes.data(), bytes.size());
+  return out + bytes.size();
+}
+
+// One entry, written into the block in one piece: room for the longest it
+// can be is made once, and only what was written is kept.
+// The segment is followed by rtl::kPadding - 1 readable bytes.
+void AppendEntry(rtl::TextBlock& Entries, std::string_view n, std::string_view segment, std::string_view link) {
+  static constexpr std::string_view kText = "KeyString[", kLink = "\";\r\nKeyLink[", kOpen = "]= \"",
+                                    kClose = "\";\r\n";
+  const std::size_t longest =
+      kText.size() + kLink.size() + 2 * (n.size() + kOpen.size()) + 2 * segment.size() + link.size() + kClose.size();
+  char* const start = Entries.Reserve(longest);
+  char* out = WriteBytes(start, kText);
+  out = WriteBytes(out, n);
+  out = WriteBytes(out, kOpen);
+  out = WriteEscaped<true>(out, segment.data(), segment.data() + segment.size());
+  out = WriteBytes(out, kLink);
+  out = WriteBytes(out, n);
+  out = WriteBytes(out, kOpen);
+  out = WriteBytes(out, link);
+  out = WriteBytes(out, kClose);
+  Entries.Commit(static_cast<std::size_t>(out - start));
+}
+
+// The scan of a page's text, taking the text in pieces as they come (a
+// piece ends wherever a line, a dropped CR or a read block ends) and
+// keeping between pieces only what it must: the state of the scan, the
+// start of the last tag's name, and the part of a segment that began in an
+// earlier piece. A segment that lies within one piece is taken where it
+// stands.
+class PageScan {
+ public:
+  PageScan(std::int32_t firstNumber, std::string_view link, rtl::TextBlock& entries)
+      : first_(firstNumber), number_(firstNumber), link_(link), entries_(entries) {}
+
+  // The next piece of the text, followed by rtl::kPadding - 1 readable
+  // bytes.
+  void Text(const char* p, std::size_t size) {
+    const char* const end = p + size;
+    while (p < end) {
+      switch (state_) {
+        case State::kSeekingFirstTag:
+          // Text before the first "<" is never indexed.
+          p = rtl::FindPadded(p, end, '<');
+          if (p == end) return;
+          StartTag();
+          ++p;
+          break;
+        case State::kBeforeName:
+          while (p < end && Is(*p, kSeparator)) ++p;
+          if (p == end) return;
+          state_ = State::kName;
+          [[fallthrough]];
+        case State::kName: {
+          const char* name = p;
+          while (p < end && !Is(*p, kEndsName)) ++p;
+          if (p == end) {
+            AddToName(name, p);
+            return;
+          }
+          // A name within one piece, as most are, is judged where it stands.
+          if (nameSize_ == 0) {
+            skipText_ = IsSkipTagName(std::string_view(name, static_cast<std::size_t>(p - name)));
+            state_ = State::kRestOfTag;
+          } else {
+            AddToName(name, p);
+            EndName();
+          }
+          [[fallthrough]];
+        }
+        case State::kRestOfTag:
+          // Quotation marks mean nothing here: the first ">" ends the tag.
+          p = rtl::FindPadded(p, end, '>');
+          if (p == end) return;
+          ++p;
+          state_ = State::kText;
+          break;
+        case State::kText: {
+          // Everything up to the next "<" is one segment (the separators
+          // after a tag are blanks that the segment's trim removes).
+          const char* segment = p;
+          p = rtl::FindPadded(p, end, '<');
+          if (!skipText_) {
+            if (p == end) {
+              Gather(segment, end);
+              return;
+            }
+            EndSegment(segment, p);
+          } else if (p == end) {
+            return;
+          }
+          StartTag();
+          ++p;
+          break;
+        }
+      }
+    }
+  }
+
+  // The space between two lines.
+  void Join() {
+    if (state_ == State::kName) {
+      EndName();
+    } else if (state_ == State::kText && !skipText_ && !gathered_.empty()) {
+      gathered_ += ' ';
+    }
+  }
+
+  // The end of the text; gives the number of entries added.
+  std::int32_t Finish() {
+    if (state_ == State::kText && !skipText_ && !gathered_.empty()) EndSegment(nullptr, nullptr);
+    return count_;
+  }
+
+ private:
+  enum class State { kSeekingFirstTag, kBeforeName, kName, kRestOfTag, kText };
+  static constexpr std::size_t kLongestSkipTag = [] {
+    std::size_t longest = 0;
+    for (std::string_view tag : SkipTags) longest = std::max(longest, tag.size());
+    return longest;
+  }();
+
+  void StartTag() {
+    state_ = State::kBeforeName;
+    nameSize_ = 0;
+  }
+
+  // Keeps the name's first bytes, upper-cased: a longer name is no skip
+  // tag, so only its length counts beyond them.
+  void AddToName(const char* p, const char* end) {
+    for (; p < end && nameSize_ < kLongestSkipTag; ++p) {
+      const char c = *p;
+      name_[nameSize_++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    if (p < end) nameSize_ = kLongestSkipTag + 1;
+  }
+
+  void EndName() {
+    // The name's first bytes are kept upper-cased already.
+    skipText_ = nameSize_ <= kLongestSkipTag && IsSkipTag(std::string_view(name_, nameSize_));
+    state_ = State::kRestOfTag;
+  }
+
+  // Part of a segment that goes on in a later piece; blanks at its start
+  // are not kept, since the segment is trimmed.
+  void Gather(const char* p, const char* end) {
+    if (gathered_.empty()) {
+      while (p < end && static_cast<unsigned char>(*p) <= 32) ++p;
+    }
+    gathered_.append(p, static_cast<std::size_t>(end - p));
+  }
+
+  // The segment ends before `end`: [p, end) with what was gathered before.
+  void EndSegment(const char* p, const char* end) {
+    std::string_view segment;
+    if (gathered_.empty()) {
+      segment = std::string_view(p, static_cast<std::size_t>(end - p));
+    } else {
+      if (end != p) gathered_.append(p, static_cast<std::size_t>(end - p));
+      const std::size_t size = gathered_.size();
+      gathered_.append(rtl::kPadding, '\0');
+      segment = std::string_view(gathered_.data(), size);
+    }
+    segment = Trim(segment);
+    if (IsIndexablePadded(segment)) {
+      // An entry numbered past the 32-bit range ends the run.
+      rtl::AddToCount(first_, count_);
+      AppendEntry(entries_, number_.Text(), segment, link_);
+      number_.Next();
+      count_ = rtl::AddToCount(count_, 1);
+    }
+    gathered_.clear();
+  }
+
+  std::int32_t first_;          // the number of the page's first entry
+  rtl::DecimalCounter number_;  // of the next entry
+  std::string_view link_;
+  rtl::TextBlock& entries_;
+  State state_ = State::kSeekingFirstTag;
+  // Whether the last tag's name (none before the first tag) is a skip tag.
+  bool skipText_ = false;
+  char name_[kLongestSkipTag] = {};
+  std::size_t nameSize_ = 0;
+  std::string gathered_;
+  std::int32_t count_ = 0;
+};
 
 }  // namespace
 
-void ScanPath(const std::string& Pattern, std::int32_t& TotalCount, rtl::TextBlock& Entries) {
-  Branch openFolders;
-  const rtl::SystemRules& rules = platform::NativeRules();
-  const std::string_view last = rtl::LastComponent(Pattern, rules);
-  // A pattern that ends in its separator ("docs/", as shell completion
-  // writes it) or in "." or ".." stands for that folder, walked whole.
-  if (!Pattern.empty() && (last.empty() || last == "." || last == "..")) {
-    if (!platform::IsFolderPath(Pattern)) return;
-    std::string folderPattern = Pattern;
-    if (!last.empty()) folderPattern += rules.pathSeparator;
-    folderPattern += "*.*";
-    Walk(folderPattern, TotalCount, Entries, openFolders);
-    return;
-  }
-  Walk(Pattern, TotalCount, Entries, openFolders);
-}
-
-void ProcessFile(const std::string& PagePath, std::int32_t& TotalCount, rtl::TextBlock& Entries) {
-  rtl::Console& console = rtl::StdOut();
-  console.Write({"Processing file \"", PagePath, "\"..."});
-
-  rtl::TextBlock PageText;
-  {
-    rtl::TextInput page;
-    if (page.Open(PagePath) != 0) {
-      console.WriteLine("open error!");
-      return;
-    }
-    ReadPageText(page, PageText);
-    page.Close();
-  }
-
-  const std::string link = MakeLink(PagePath);
-  const std::int32_t PageEntryCount = ScanPageText(PageText.View(), TotalCount, link, Entries);
-
-  char digits[20];
-  char* end = digits + sizeof digits;
-  const char* first = rtl::FormatDecimalInto(PageEntryCount, end);
-  console.WriteLine({"success, ", std::string_view(first, static_cast<std::size_t>(end - first)),
-                     " index items added for this file."});
-  TotalCount = rtl::AddToCount(TotalCount, PageEntryCount);
+std::int32_t ScanPage(rtl::ByteSource& Page, std::int32_t FirstNumber, std::string_view Link, rtl::TextBlock& Entries,
+                      std::size_t BufferSize) {
+  PageScan scan(FirstNumber, Link, Entries);
+  rtl::StreamTrimmedLines(Page, scan, BufferSize);
+  return scan.Finish();
 }
 
 std::int32_t ScanPageText(std::string_view PageText, std::int32_t FirstNumber, std::string_view Link,
                           rtl::TextBlock& Entries) {
-  const char* text = PageText.data();
+  PageScan scan(FirstNumber, Link, Entries);
   // The final character (the space after the last line) is never examined.
-  const std::size_t last = PageText.empty() ? 0 : PageText.size() - 1;
-  // Nothing to examine; an empty page's text may have no storage at all, and
-  // memchr must not be handed a null pointer even for zero bytes.
-  if (last == 0) return 0;
-  std::size_t p = 0;
-  const auto skipSeparators = [&] {
-    while (p < last && Is(text[p], kSeparator)) ++p;
-  };
-  // Position of the next `c` at or after p, or `last`; p must not pass last.
-  // Markup puts most of them a few bytes on: those are found by a plain
-  // loop, which costs less than the call to memchr that finds the rest.
-  const auto find = [&](char c) -> std::size_t {
-    const std::size_t near = std::min(last, p + 16);
-    for (std::size_t at = p; at < near; ++at) {
-      if (text[at] == c) return at;
-    }
-    const void* at = std::memchr(text + near, c, last - near);
-    return at != nullptr ? static_cast<std::size_t>(static_cast<const char*>(at) - text) : last;
-  };
-
-  // Whether the last tag's name (empty before the first tag) is a skip tag;
-  // the name itself is needed for nothing else.
-  bool skipText = false;
-  std::int32_t count = 0;
-  p = find('<');
-  if (p >= last) return 0;
-  for (;;) {
-    if (p < last && text[p] == '<') {
-      // Tag step: the name is the first word, upper-cased; the tag ends at
-      // the first ">" after it, quotation marks or not.
-      ++p;
-      skipSeparators();
-      const std::size_t nameStart = p;
-      while (p < last && !Is(text[p], kEndsName)) ++p;
-      skipText = IsSkipTagName(std::string_view(text + nameStart, p - nameStart));
-      p = find('>');
-      if (p < last) ++p;
-      skipSeparators();
-      continue;
-    }
-    // Text step: everything up to the next "<" is one segment.
-    const std::size_t start = p;
-    p = find('<');
-    if (!skipText) {
-      const std::string_view segment = Trim(std::string_view(text + start, p - start));
-      if (IsIndexableText(segment)) {
-        const std::int32_t number = rtl::AddToCount(FirstNumber, count);
-        AppendEntry(Entries, number, segment, Link);
-        count = rtl::AddToCount(count, 1);
-      }
-    }
-    if (p >= last) return count;
+  if (PageText.size() > 1) {
+    std::string padded(PageText.substr(0, PageText.size() - 1));
+    padded.append(rtl::kPadding, '\0');
+    scan.Text(padded.data(), PageText.size() - 1);
   }
+  return scan.Finish();
 }
 
 bool IsSkipTag(std::string_view TagName) {
@@ -267,17 +307,14 @@ bool IsSkipTag(std::string_view TagName) {
 bool IsIndexableText(std::string_view Text) {
   const std::size_t n = Text.size();
   if (n < 3 || Text[0] == '&') return false;
-  // Every segment passes through here: a count without branches, which the
-  // compiler turns into vector code.
-  std::size_t counted = 0;
-  for (const char c : Text) counted += IsCounted(static_cast<unsigned char>(c)) ? 1u : 0u;
-  return counted >= n / 3;
+  return rtl::CountWordBytes(Text.data(), Text.data() + n) >= n / 3;
 }
 
 std::string EscapeText(std::string_view Text) {
-  rtl::TextBlock out;
-  AppendEscaped(out, Text);
-  return out.Str();
+  std::string out(2 * Text.size(), '\0');
+  char* const start = out.data();
+  out.resize(static_cast<std::size_t>(WriteEscaped<false>(start, Text.data(), Text.data() + Text.size()) - start));
+  return out;
 }
 
 std::string MakeLink(std::string_view PagePath, const rtl::SystemRules& Rules) {
@@ -302,8 +339,6 @@ std::string MakeLink(std::string_view PagePath, const rtl::SystemRules& Rules) {
   }
   return link;
 }
-
-std::string MakeLink(std::string_view PagePath) { return MakeLink(PagePath, platform::NativeRules()); }
 
 std::string_view Trim(std::string_view Text) {
   std::size_t begin = 0, end = Text.size();

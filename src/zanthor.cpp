@@ -7,8 +7,8 @@
 
 #include "Database.h"
 #include "UTypes.h"
+#include "io/Console.h"
 #include "platform/platform.h"
-#include "rtl/Console.h"
 #include "rtl/Failure.h"
 #include "rtl/Format.h"
 #include "rtl/PathRules.h"
@@ -36,7 +36,7 @@ std::string TemplatePath() {
   return ProgramFolder + kTemplateName;
 }
 
-void ShowUsage(rtl::Console& console) {
+void ShowUsage(io::Console& console) {
   console.WriteLine("");
   console.WriteLine(
       "USAGE: ZANTHOR.EXE <file1.htm> | <folder> [<file2.htm> | <folder> [<file3.htm> | <folder> [...]]]");
@@ -44,7 +44,7 @@ void ShowUsage(rtl::Console& console) {
 }
 
 void Run() {
-  rtl::Console& console = rtl::StdOut();
+  io::Console& console = io::StdOut();
   const std::string templatePath = TemplatePath();
   if (!FileExists(templatePath)) {
     console.WriteLine({"ERROR: file \"", kTemplateName, "\" not found in the program folder!"});
@@ -76,7 +76,7 @@ void Run() {
 // The failure report, after what still waits in the console's buffer. When
 // standard output itself has failed, nothing more can be shown.
 void Report(rtl::FailureKind kind, rtl::FailureCode code, std::uintptr_t address) {
-  rtl::Console& console = rtl::StdOut();
+  io::Console& console = io::StdOut();
   try {
     if (!console.Usable()) return;
     console.Flush();
@@ -94,7 +94,7 @@ __attribute__((noinline)) std::uintptr_t HereAddress() {
 int Main() {
   try {
     Run();
-    rtl::StdOut().Flush();
+    io::StdOut().Flush();
     return 0;
   } catch (const rtl::Failure& failure) {
     Report(failure.Kind(), failure.Code(), failure.Address());

@@ -30,7 +30,8 @@
 // that is found nowhere is tried with one letter wrong, and
 // SearchDatabase.lastCorrections() then says which. Pages are ranked by
 // how rare the words are and how often they occur (long pages weigh less),
-// more where they are in the title or stand close together in order; text
+// more where they are in the title, begin a text, name the page's file or
+// stand close together in order; text
 // that repeats on a large share of pages (navigation, footers) counts for
 // nothing.
 //
@@ -245,11 +246,18 @@ var ZanthorSearch = (function () {
   // A word in the title adds this much, times its rarity; a word that is a
   // text of its own (a heading, a defined term, a name in code: set apart by
   // the page's markup) adds up to EMPHASIS_WEIGHT the more often it is so.
-  var TITLE_WEIGHT = 1.5, EMPHASIS_WEIGHT = 1;
+  // A word that begins a text (a term being defined, a signature, a
+  // heading) adds up to STARTS_WEIGHT times its rarity, the more often it
+  // does so. A page whose file name is made of the query's words adds
+  // LINK_WEIGHT times their rarity, times the share of the name they make.
+  var TITLE_WEIGHT = 1.5, EMPHASIS_WEIGHT = 1, STARTS_WEIGHT = 1.5, LINK_WEIGHT = 1.5;
   var PREFIX_WEIGHT = 0.5, TYPO_WEIGHT = 0.7;
+  var WEIGHTS = { title: TITLE_WEIGHT, emphasis: EMPHASIS_WEIGHT, starts: STARTS_WEIGHT, link: LINK_WEIGHT, k1: K1, b: B };
   var MAX_VARIANTS = 50;
+  var MAX_VARIANTS_READING = 8; // while the index is still being read
   var PROXIMITY_POOL = 200;
   var PAGE_COUNTS_FROM = 2048; // positions
+  var COUNT_PIECE = 1 << 16; // positions counted between two looks at the clock
 
   function growInt32(array, size) {
     var bigger;
@@ -268,6 +276,8 @@ var ZanthorSearch = (function () {
   // at any moment over what has been built so far.
   function Index(strings, links, options) {
     this.pageCountsFrom = (options && options.pageCountsFrom) || PAGE_COUNTS_FROM;
+    this.weights = Object.assign({}, WEIGHTS, options && options.weights);
+    this.linkWords = [];
     this.strings = strings;
     this.links = links;
     this.count = Math.min(strings.length, links.length);
@@ -276,13 +286,19 @@ var ZanthorSearch = (function () {
     this.finishAt = 0;
     this.compactAt = 0;
     this.pageCounts = []; // per word with many positions: see countPages
-    // Words: their numbers, and where each occurs (token numbers, rising).
+    // Words: their numbers and how often each occurs. Where each occurs
+    // (token numbers, rising) is laid out once all is read: the positions
+    // of word w are listData[listStart[w] .. listStart[w + 1]).
     this.termIds = new Map();
     this.terms = [];
-    this.postings = [];
-    // Tokens: the entry each belongs to.
+    this.termCount = new Int32Array(1 << 12);
+    this.listData = null;
+    this.listStart = null;
+    this.listsReady = false;
+    // Tokens: (while reading) the word of each. The entry of a token is
+    // found from the entries' first tokens (see entryAt).
     this.tokenCount = 0;
-    this.tokenEntry = new Int32Array(1 << 16);
+    this.tokenTerm = new Int32Array(1 << 16);
     // Entries: their page, first token, end token, text group.
     this.entryPage = new Int32Array(this.count).fill(-1);
     this.entryStart = new Int32Array(this.count);
@@ -326,16 +342,20 @@ var ZanthorSearch = (function () {
         id = self.terms.length;
         self.termIds.set(word, id);
         self.terms.push(word);
-        self.postings.push([]);
+        if (id >= self.termCount.length) self.termCount = growInt32(self.termCount, id + 1);
       }
-      self.postings[id].push(self.tokenCount);
-      if (self.tokenCount >= self.tokenEntry.length) self.tokenEntry = growInt32(self.tokenEntry, self.tokenCount + 1);
-      self.tokenEntry[self.tokenCount++] = entry;
+      self.termCount[id]++;
+      if (self.tokenCount >= self.tokenTerm.length) self.tokenTerm = growInt32(self.tokenTerm, self.tokenCount + 1);
+      self.tokenTerm[self.tokenCount++] = id;
     }
     while (this.next < this.count) {
       entry = this.next++;
       var raw = strings[entry], link = links[entry], page, text, textId, last;
-      if (typeof raw !== "string" || typeof link !== "string") continue;
+      if (typeof raw !== "string" || typeof link !== "string") {
+        // No tokens, so that the entries' first tokens keep rising.
+        this.entryStart[entry] = this.entryEnd[entry] = this.tokenCount;
+        continue;
+      }
       // Entries of a page mostly follow one another: no lookup for those.
       page = link === lastLink ? lastPage : this.pageIds.get(link);
       if (page === undefined) {
@@ -415,16 +435,89 @@ var ZanthorSearch = (function () {
     }
     // The lists of positions, compact now that they are complete.
     // Words with many positions also get their counts per page, so that
-    // ranking goes through pages rather than positions.
-    for (; this.compactAt < this.postings.length; this.compactAt++) {
-      this.postings[this.compactAt] = Int32Array.from(this.postings[this.compactAt]);
-      if (this.postings[this.compactAt].length >= this.pageCountsFrom) this.pageCounts[this.compactAt] = this.countPages(this.postings[this.compactAt]);
-      if (++steps % 1024 === 0 && now() > deadline) {
+    // ranking goes through pages rather than positions. A long list is
+    // counted a piece at a time, so that no slice runs long.
+    var work = 0, list, tally, terms = this.terms.length, t, at, tokens = this.tokenCount;
+    if (!this.listStart) {
+      // Each word's positions in one array, in the order of its words.
+      this.listStart = new Int32Array(terms + 1);
+      for (t = 0, at = 0; t < terms; t++) {
+        this.listStart[t] = at;
+        at += this.termCount[t];
+      }
+      this.listStart[terms] = at;
+      this.listCursor = this.listStart.slice(0, terms);
+      this.listData = new Int32Array(tokens);
+      this.fillAt = 0;
+    }
+    if (!this.listsReady) {
+      var cursor = this.listCursor, data = this.listData, tokenTerm = this.tokenTerm;
+      while (this.fillAt < tokens) {
+        for (t = Math.min(tokens, this.fillAt + COUNT_PIECE), at = this.fillAt; at < t; at++) data[cursor[tokenTerm[at]]++] = at;
+        this.fillAt = t;
+        if (this.fillAt < tokens && now() > deadline) return false;
+      }
+      this.listsReady = true;
+      this.listCursor = null;
+      this.tokenTerm = null;
+    }
+    for (; this.compactAt < terms; this.compactAt++) {
+      work += 8;
+      if (this.termCount[this.compactAt] >= this.pageCountsFrom) {
+        list = this.listOf(this.compactAt);
+        tally = this.counting || (this.counting = this.newTally(true));
+        while (tally.done < list.length) {
+          this.countInto(list, tally.done, Math.min(list.length, tally.done + COUNT_PIECE), tally);
+          work += COUNT_PIECE;
+          if (tally.done < list.length && now() > deadline) return false;
+        }
+        this.pageCounts[this.compactAt] = this.closeTally(tally);
+        this.counting = null;
+      }
+      if (work >= COUNT_PIECE && now() > deadline) {
         this.compactAt++;
         return false;
       }
+      if (work >= COUNT_PIECE) work = 0;
     }
-    this.tokenEntry = this.tokenEntry.slice(0, this.tokenCount);
+    // The words by their first one and two characters, most frequent first,
+    // so that the words a typed start begins are found without going
+    // through all of them.
+    if (!this.starting) {
+      this.starting = new Map();
+      this.bucketAt = 0;
+      this.sortAt = 0;
+    }
+    for (; this.bucketAt < this.terms.length; this.bucketAt++) {
+      var term = this.terms[this.bucketAt], key, bucket;
+      for (key = term.slice(0, 1); ; key = term.slice(0, 2)) {
+        bucket = this.starting.get(key);
+        if (!bucket) this.starting.set(key, (bucket = []));
+        bucket.push(this.bucketAt);
+        if (key.length === 2 || term.length < 2) break;
+      }
+      if (++steps % 4096 === 0 && now() > deadline) {
+        this.bucketAt++;
+        return false;
+      }
+    }
+    if (!this.bucketKeys) this.bucketKeys = Array.from(this.starting.keys());
+    var counts = this.termCount;
+    for (; this.sortAt < this.bucketKeys.length; this.sortAt++) {
+      bucket = this.starting.get(this.bucketKeys[this.sortAt]);
+      bucket.sort(function (x, y) { return counts[y] - counts[x] || x - y; });
+      this.starting.set(this.bucketKeys[this.sortAt], new Int32Array(bucket));
+      work += bucket.length * 8;
+      if (work >= COUNT_PIECE) {
+        work = 0;
+        if (now() > deadline) {
+          this.sortAt++;
+          return false;
+        }
+      }
+    }
+    this.bucketKeys = null;
+    this.bucketsReady = true;
     this.totalTokens = 0;
     for (e = 0; e < pages; e++) this.totalTokens += this.pageTokens[e];
     this.finished = true;
@@ -437,22 +530,41 @@ var ZanthorSearch = (function () {
   };
 
   // The pages a word is on, with its counts there: { pages, counts,
-  // titles, alone } where counts leave out repeated text, titles counts it
-  // in the title and alone as a text of its own (see rank).
+  // titles, alone, starts } where counts leave out repeated text, titles
+  // counts it in the title, alone as a text of its own and starts at the
+  // start of a text (see rank).
   Index.prototype.countPages = function (positions) {
-    var pages = [], counts = [], titles = [], alone = [], k, e, page, last = -1, at = -1, slot = this.countSlot;
-    if (!slot || slot.length < this.pageLinks.length) slot = this.countSlot = new Int32Array(this.pageLinks.length).fill(-1);
-    for (k = 0; k < positions.length; k++) {
-      e = this.tokenEntry[positions[k]];
+    var tally = this.newTally(false);
+    this.countInto(positions, 0, positions.length, tally);
+    return this.closeTally(tally);
+  };
+
+  // A count in progress: with `own`, it has a page table of its own, so
+  // that it can be carried on later while other lists are counted.
+  Index.prototype.newTally = function (own) {
+    var slot = own ? null : this.countSlot, pages = this.pageLinks.length;
+    if (!slot || slot.length < pages) {
+      slot = new Int32Array(pages).fill(-1);
+      if (!own) this.countSlot = slot;
+    }
+    return { slot: slot, done: 0, last: -1, at: -1, entry: -1, pages: [], counts: [], titles: [], alone: [], starts: [] };
+  };
+
+  // Counts positions[from, to) into the tally.
+  Index.prototype.countInto = function (positions, from, to, tally) {
+    var k, e = tally.entry, page, last = tally.last, at = tally.at, slot = tally.slot, counts = tally.counts, titles = tally.titles, alone = tally.alone, starts = tally.starts;
+    for (k = from; k < to; k++) {
+      e = this.entryAt(positions[k], e);
       page = this.entryPage[e];
       if (page !== last) {
         at = slot[page];
         if (at < 0) {
-          at = slot[page] = pages.length;
-          pages.push(page);
+          at = slot[page] = tally.pages.length;
+          tally.pages.push(page);
           counts.push(0);
           titles.push(0);
           alone.push(0);
+          starts.push(0);
         }
         last = page;
       }
@@ -461,10 +573,73 @@ var ZanthorSearch = (function () {
       else {
         counts[at]++;
         if (this.entryEnd[e] - this.entryStart[e] <= 2) alone[at]++;
+        if (this.entryStart[e] === positions[k]) starts[at]++;
       }
     }
-    for (k = 0; k < pages.length; k++) slot[pages[k]] = -1;
-    return { pages: Int32Array.from(pages), counts: Int32Array.from(counts), titles: Int32Array.from(titles), alone: Int32Array.from(alone) };
+    tally.last = last;
+    tally.at = at;
+    tally.entry = e;
+    tally.done = to;
+  };
+
+  Index.prototype.closeTally = function (tally) {
+    for (var k = 0; k < tally.pages.length; k++) tally.slot[tally.pages[k]] = -1;
+    return { pages: new Int32Array(tally.pages), counts: new Int32Array(tally.counts), titles: new Int32Array(tally.titles), alone: new Int32Array(tally.alone), starts: new Int32Array(tally.starts) };
+  };
+
+  // The counts per page of a word of the finished index; those of a word
+  // with few positions are counted when first asked for, and kept.
+  Index.prototype.countsOf = function (id) {
+    return this.pageCounts[id] || (this.pageCounts[id] = this.countPages(this.listOf(id)));
+  };
+
+  // The entry that holds the token at `position`, of those read: the last
+  // whose first token is not after it. `near` is an entry to try first
+  // (the one of the position before, in a rising list), or -1.
+  Index.prototype.entryAt = function (position, near) {
+    var starts = this.entryStart, ends = this.entryEnd, low = 0, high = this.next, middle, stop;
+    if (near >= 0 && starts[near] <= position) {
+      if (position < ends[near]) return near;
+      for (stop = Math.min(high, near + 8), middle = near + 1; middle < stop && starts[middle] <= position; middle++) {
+        if (position < ends[middle]) return middle;
+      }
+      low = middle;
+    }
+    while (low < high) {
+      middle = (low + high) >>> 1;
+      if (starts[middle] <= position) low = middle + 1;
+      else high = middle;
+    }
+    return low - 1;
+  };
+
+  // The positions of a word, once laid out.
+  Index.prototype.listOf = function (id) {
+    return this.listData.subarray(this.listStart[id], this.listStart[id + 1]);
+  };
+
+  // The positions of the words `ids`: while the index is still being read,
+  // found by going through the tokens read so far, once for all of them.
+  Index.prototype.listsOf = function (ids) {
+    var lists = [], slot, k, t, n = this.tokenCount, tokenTerm = this.tokenTerm, at;
+    if (this.listsReady) {
+      for (k = 0; k < ids.length; k++) lists.push(this.listOf(ids[k]));
+      return lists;
+    }
+    slot = new Map();
+    for (k = 0; k < ids.length; k++) {
+      lists.push([]);
+      slot.set(ids[k], k);
+    }
+    if (ids.length === 1) {
+      for (t = 0, at = ids[0]; t < n; t++) if (tokenTerm[t] === at) lists[0].push(t);
+    } else {
+      for (t = 0; t < n; t++) {
+        at = slot.get(tokenTerm[t]);
+        if (at !== undefined) lists[at].push(t);
+      }
+    }
+    return lists;
   };
 
   Index.prototype.buildAll = function () {
@@ -512,37 +687,41 @@ var ZanthorSearch = (function () {
   // word found nowhere, the words one letter away. Each choice is
   // { lists: [postings...], weight, terms: [words], typo }.
   Index.prototype.choicesFor = function (word, prefix) {
-    var choices = [], id = this.termIds.get(word), t, term, found = [], postings = this.postings, self = this;
-    if (id !== undefined) choices.push({ lists: [postings[id]], ids: [id], weight: 1, terms: [word], typo: false });
-    if (prefix) {
+    var choices = [], id = this.termIds.get(word), t, term, found = [], counts = this.termCount, self = this, bucket, lists;
+    var most = this.finished ? MAX_VARIANTS : MAX_VARIANTS_READING;
+    if (id !== undefined) choices.push({ ids: [id], weight: 1, terms: [word], typo: false });
+    if (prefix && this.bucketsReady) {
+      // Most frequent first: the first that match are those kept.
+      bucket = this.starting.get(word.slice(0, 2)) || [];
+      for (t = 0; t < bucket.length && found.length < most; t++) {
+        term = this.terms[bucket[t]];
+        if (term.length > word.length && term.lastIndexOf(word, 0) === 0) found.push(bucket[t]);
+      }
+    } else if (prefix) {
       for (t = 0; t < this.terms.length; t++) {
         term = this.terms[t];
         if (term.length > word.length && term.charCodeAt(0) === word.charCodeAt(0) && term.lastIndexOf(word, 0) === 0) found.push(t);
       }
-      if (found.length > MAX_VARIANTS) {
-        found.sort(function (x, y) { return postings[y].length - postings[x].length; });
-        found.length = MAX_VARIANTS;
+      if (found.length > most) {
+        found.sort(function (x, y) { return counts[y] - counts[x]; });
+        found.length = most;
       }
-      if (found.length > 0) {
-        choices.push({
-          lists: found.map(function (x) { return postings[x]; }),
-          ids: found,
-          weight: PREFIX_WEIGHT,
-          terms: found.map(function (x) { return self.terms[x]; }),
-          typo: false,
-          prefix: true,
-        });
-      }
+    }
+    if (found.length > 0) {
+      choices.push({ ids: found, weight: PREFIX_WEIGHT, terms: found.map(function (x) { return self.terms[x]; }), typo: false, prefix: true });
     }
     if (choices.length === 0 && word.length >= 5) {
       for (t = 0; t < this.terms.length; t++) {
         if (oneEditApart(word, this.terms[t])) found.push(t);
       }
-      found.sort(function (x, y) { return postings[y].length - postings[x].length; });
+      found.sort(function (x, y) { return counts[y] - counts[x]; });
       for (t = 0; t < found.length && t < 3; t++) {
-        choices.push({ lists: [postings[found[t]]], ids: [found[t]], weight: TYPO_WEIGHT, terms: [this.terms[found[t]]], typo: true });
+        choices.push({ ids: [found[t]], weight: TYPO_WEIGHT, terms: [this.terms[found[t]]], typo: true });
       }
     }
+    // The lists of positions, all at once.
+    lists = this.listsOf(choices.reduce(function (all, choice) { return all.concat(choice.ids); }, []));
+    for (t = 0; t < choices.length; t++) choices[t].lists = lists.splice(0, choices[t].ids.length);
     return choices;
   };
 
@@ -608,6 +787,7 @@ var ZanthorSearch = (function () {
     if (plan.empty || pages === 0) return result;
     var scores = new Float64Array(pages), present = new Int32Array(pages), best = new Float64Array(pages), seen = new Uint8Array(pages);
     var tf = new Float64Array(pages), titleHits = new Int32Array(pages), alone = new Int32Array(pages), stamp = new Uint8Array(pages);
+    var starts = new Int32Array(pages), w = this.weights;
     var average = Math.max(1, (this.finished ? this.totalTokens : this.tokenCount) / pages);
     var partIdf = [], i, c, l, k, page, positions, touched, df, idf, score, choice, t, maxIdf, counted;
     for (i = 0; i < parts.length; i++) {
@@ -619,7 +799,7 @@ var ZanthorSearch = (function () {
         touched = [];
         for (l = 0; l < choice.lists.length; l++) {
           positions = choice.lists[l];
-          counted = (this.finished && choice.ids[l] >= 0 && this.pageCounts[choice.ids[l]]) || this.countPages(positions);
+          counted = this.finished && choice.ids[l] >= 0 ? this.countsOf(choice.ids[l]) : this.countPages(positions);
           for (k = 0; k < counted.pages.length; k++) {
             page = counted.pages[k];
             if (stamp[page] === 0) {
@@ -627,11 +807,13 @@ var ZanthorSearch = (function () {
               tf[page] = 0;
               titleHits[page] = 0;
               alone[page] = 0;
+              starts[page] = 0;
               touched.push(page);
             }
             tf[page] += counted.counts[k];
             titleHits[page] += counted.titles[k];
             alone[page] += counted.alone[k];
+            starts[page] += counted.starts[k];
           }
         }
         df = touched.length;
@@ -642,9 +824,10 @@ var ZanthorSearch = (function () {
           stamp[page] = 0;
           seen[page] = 1;
           t = tf[page];
-          score = idf * (t * (K1 + 1)) / (t + K1 * (1 - B + B * this.pageTokens[page] / average));
-          if (titleHits[page] > 0) score += idf * TITLE_WEIGHT;
-          if (alone[page] > 0) score += idf * EMPHASIS_WEIGHT * alone[page] / (alone[page] + 1);
+          score = idf * (t * (w.k1 + 1)) / (t + w.k1 * (1 - w.b + w.b * this.pageTokens[page] / average));
+          if (titleHits[page] > 0) score += idf * w.title;
+          if (alone[page] > 0) score += idf * w.emphasis * alone[page] / (alone[page] + 1);
+          if (starts[page] > 0) score += idf * w.starts * starts[page] / (starts[page] + 1);
           score *= choice.weight;
           if (score > best[page]) best[page] = score;
         }
@@ -659,6 +842,9 @@ var ZanthorSearch = (function () {
     }
     var candidates = [];
     for (page = 0; page < pages; page++) if (present[page] === parts.length) candidates.push(page);
+    if (w.link > 0) {
+      for (k = 0; k < candidates.length; k++) scores[candidates[k]] += w.link * this.linkMatch(plan, partIdf, candidates[k]);
+    }
     candidates.sort(function (x, y) { return scores[y] - scores[x] || x - y; });
     // Words close together, in the query's order, on the best pages.
     if (parts.length > 1 && candidates.length > 0) {
@@ -676,6 +862,34 @@ var ZanthorSearch = (function () {
     result.pages = candidates;
     result.scores = scores;
     return result;
+  };
+
+  // How well the page's file name (its link's last part, without the
+  // extension) names what was asked: the rarity of the query's parts all of
+  // whose words are words of the name, times the share of the name's words
+  // that the query holds.
+  Index.prototype.linkMatch = function (plan, partIdf, page) {
+    var name = this.linkWords[page], i, w, words, found, rarity = 0, used = 0, hit;
+    if (name === undefined) {
+      name = this.pageLinks[page].replace(/^.*\//, "").replace(/\.[A-Za-z0-9]{1,5}$/, "");
+      name = this.linkWords[page] = wordsOf(name);
+    }
+    if (name.length === 0) return 0;
+    hit = new Uint8Array(name.length);
+    for (i = 0; i < plan.parts.length; i++) {
+      words = plan.parts[i].words;
+      found = 0;
+      for (w = 0; w < words.length; w++) {
+        var at = name.indexOf(words[w]);
+        if (at >= 0) {
+          found++;
+          hit[at] = 1;
+        }
+      }
+      if (found === words.length) rarity += partIdf[i];
+    }
+    for (i = 0; i < hit.length; i++) used += hit[i];
+    return rarity * used / name.length;
   };
 
   // The smallest distance from a position in `a` to one in `b`, 1 when b
@@ -729,13 +943,14 @@ var ZanthorSearch = (function () {
             if (slot && slot[page] >= 0) continue;
             list = where[k][i];
             to = this.pageTokenEnd[page];
-            for (p = lowerBound(positions, this.pageTokenStart[page]); p < positions.length && positions[p] < to; p++) {
-              if (repeated || !this.boilerplate[this.tokenEntry[positions[p]]]) list.push(positions[p]);
+            for (p = lowerBound(positions, this.pageTokenStart[page]), e = -1; p < positions.length && positions[p] < to; p++) {
+              e = this.entryAt(positions[p], e);
+              if (repeated || !this.boilerplate[e]) list.push(positions[p]);
             }
           }
           if (!slot) continue;
-          for (p = 0; p < positions.length; p++) {
-            e = this.tokenEntry[positions[p]];
+          for (p = 0, e = -1; p < positions.length; p++) {
+            e = this.entryAt(positions[p], e);
             at = slot[this.entryPage[e]];
             if (at >= 0 && (repeated || !this.boilerplate[e])) where[at][i].push(positions[p]);
           }
@@ -781,8 +996,8 @@ var ZanthorSearch = (function () {
   Index.prototype.snippets = function (plan, page, positionsOfParts, most, room) {
     var perEntry = new Map(), i, p, e, info, chosen = [], list = [], self = this;
     for (i = 0; i < positionsOfParts.length; i++) {
-      for (p = 0; p < positionsOfParts[i].length; p++) {
-        e = this.tokenEntry[positionsOfParts[i][p]];
+      for (p = 0, e = -1; p < positionsOfParts[i].length; p++) {
+        e = this.entryAt(positionsOfParts[i][p], e);
         if (this.boilerplate[e] || this.isTitle(e)) continue;
         info = perEntry.get(e);
         if (!info) {
@@ -913,7 +1128,7 @@ var ZanthorSearch = (function () {
   // each text once, with its marks.
   Index.prototype.entriesFor = function (plan, page) {
     var where = this.positionsOn(plan, [page], true)[0], entries = new Set(), list = [], seen = new Set(), self = this, i, p;
-    for (i = 0; i < where.length; i++) for (p = 0; p < where[i].length; p++) entries.add(this.tokenEntry[where[i][p]]);
+    for (i = 0; i < where.length; i++) for (p = 0; p < where[i].length; p++) entries.add(this.entryAt(where[i][p], -1));
     Array.from(entries).sort(function (x, y) { return x - y; }).forEach(function (entry) {
       var text = self.textOf(entry);
       if (seen.has(text)) return;
@@ -924,7 +1139,9 @@ var ZanthorSearch = (function () {
   };
 
   // options.pageCountsFrom: from how many positions a word gets its counts
-  // per page (for tests; the default suits any site).
+  // per page (for tests; the default suits any site). options.weights: any
+  // of { title, emphasis, starts, link, k1, b } in place of the defaults
+  // (for measuring the ranking); index.weights may also be changed later.
   function createIndex(strings, links, options) {
     return new Index(strings, links, options);
   }

@@ -28,4 +28,21 @@ TEST(Format, Hex8IsUpperCaseAndPadded) {
   EXPECT_EQ(rtl::FormatHex8(0xFFFFFFFFu), "FFFFFFFF");
 }
 
+TEST(Format, DecimalCounterStepsAsTheWrappingCount) {
+  // Starts where the number of digits changes, at the largest count (the
+  // step wraps to the smallest) and among negative counts.
+  const std::int32_t starts[] = {0, 7, 97, 995, 99999995, 999999999, 2147483640, -2147483647, -12, -1};
+  for (const std::int32_t start : starts) {
+    rtl::DecimalCounter counter(start);
+    auto value = static_cast<std::uint32_t>(start);
+    for (int step = 0; step < 12; ++step) {
+      const auto want = static_cast<std::int32_t>(value);
+      EXPECT_EQ(counter.Value(), want);
+      EXPECT_EQ(counter.Text(), rtl::FormatDecimal(want)) << "from " << start << ", step " << step;
+      counter.Next();
+      ++value;
+    }
+  }
+}
+
 }  // namespace

@@ -40,11 +40,36 @@ Lines ReadAll(const std::string& input, std::size_t chunk, std::size_t buffer, b
   return lines;
 }
 
+// The text of a page as StreamTrimmedLines gives it, with each piece
+// checked as it comes.
+std::string Streamed(const std::string& input, std::size_t chunk, std::size_t buffer) {
+  struct Collect {
+    std::string text;
+    void Text(const char* p, std::size_t n) {
+      EXPECT_GT(n, 0u);
+      EXPECT_EQ(std::string_view(p, n).find_first_of("\r\n"), std::string_view::npos);
+      text.append(p, n);
+    }
+    void Join() { text += ' '; }
+  } collect;
+  rtl::MemorySource source(input, chunk);
+  rtl::StreamTrimmedLines(source, collect, buffer);
+  return collect.text;
+}
+
+// With `trim`, the lines are also streamed as a page's text: joined by one
+// space, with none after the last.
 void ExpectLines(const Case& c, bool trim) {
+  std::string joined;
+  for (std::size_t i = 0; i < c.lines.size(); ++i) joined += (i == 0 ? "" : " ") + c.lines[i];
   for (const std::size_t chunk : kChunks) {
     for (const std::size_t buffer : kBuffers) {
       EXPECT_EQ(ReadAll(c.input, chunk, buffer, trim), c.lines)
           << "input " << ::testing::PrintToString(c.input) << ", chunk " << chunk << ", buffer " << buffer;
+      if (trim) {
+        EXPECT_EQ(Streamed(c.input, chunk, buffer), joined)
+            << "streamed input " << ::testing::PrintToString(c.input) << ", chunk " << chunk << ", buffer " << buffer;
+      }
     }
   }
 }
@@ -137,6 +162,9 @@ TEST(LineReader, TrimmedLines) {
       {"   \n\tx\n", {"", "x"}},
       {"  \r  ab c \r\n", {"ab c"}},
       {"  a\rb  ", {"ab"}},
+      // Blanks inside a line stay, also around a dropped CR and across blocks.
+      {"a \t\x01 b \t\n", {"a \t\x01 b"}},
+      {"a \r b \r \r\nc", {"a  b", "c"}},
       {" \x1a a\n", {"a"}},  // a Ctrl-Z after the line start is trimmed like any control byte
       {"\0 x \0"s, {"x"}},
       {"\xA0x\xA0", {"\xA0x\xA0"}},  // bytes above 127 are not trimmed

@@ -109,7 +109,8 @@ TEST(UTypes, ScanPageText) {
 TEST(UTypes, ScanOfPageLines) {
   // The page as the page reader joins it: each line trimmed and followed by
   // one space, CRs without LF dropped, the input ended by a Ctrl-Z at the
-  // start of a line.
+  // start of a line. The page is scanned as it is read, with block edges
+  // everywhere, and from its text made first.
   struct Case {
     std::string page;
     std::vector<std::string> segments;
@@ -123,7 +124,17 @@ TEST(UTypes, ScanOfPageLines) {
       {"<p>inside \x1a line</p>", {"inside \x1a line"}},
       {"\t<p>last line without end", {"last line without end"}},
       {"<p>ab\ncd</p>", {"ab cd"}},
+      // A tag name ends where its line ends, and goes on over a dropped CR;
+      // a tab before the name is trimmed at a line start but not inside a
+      // line.
+      {"<script\n>hidden text</script><p>shown text", {"shown text"}},
+      {"<scr\ript>hidden text</script><p>shown text", {"shown text"}},
+      {"<\n\tscript>hidden text</script>", {}},
+      {"<\tscript>shown text</script>", {"shown text"}},
+      {"<p>  \n\n  \t\n  many\t\n\n  lines  \n\n</p>", {"many  lines"}},
+      {"<p>text before a Ctrl-Z\n\x1a", {"text before a Ctrl-Z"}},
   };
+  constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
   for (const Case& c : cases) {
     rtl::MemorySource source(c.page, 3);
     rtl::LineReader reader(source, 4);
@@ -132,9 +143,19 @@ TEST(UTypes, ScanOfPageLines) {
       reader.AppendLine(pageText, true);
       pageText.Append(' ');
     }
+    const std::string want = EntryLines(c.segments, 0, "a.htm");
     rtl::TextBlock entries;
     ScanPageText(pageText.View(), 0, "a.htm", entries);
-    EXPECT_EQ(entries.Str(), EntryLines(c.segments, 0, "a.htm")) << ::testing::PrintToString(c.page);
+    EXPECT_EQ(entries.Str(), want) << ::testing::PrintToString(c.page);
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, kWhole}) {
+      for (const std::size_t buffer : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{64 * 1024}}) {
+        rtl::MemorySource page(c.page, chunk);
+        rtl::TextBlock streamed;
+        EXPECT_EQ(ScanPage(page, 0, "a.htm", streamed, buffer), static_cast<std::int32_t>(c.segments.size()));
+        EXPECT_EQ(streamed.Str(), want) << ::testing::PrintToString(c.page) << ", chunk " << chunk << ", buffer "
+                                        << buffer;
+      }
+    }
   }
 }
 

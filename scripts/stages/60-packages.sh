@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The packages: the manual's lint, the .deb and the Windows .zip as
+# The packages: the manual's lint, the copyright file's writer, the .deb and
+# the Windows .zip as
 # scripts/package.sh builds them, and cmake --install of the Linux build.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -10,6 +11,7 @@ scripts/install-deps.sh dpkg-shlibdeps:dpkg-dev file:file groff:groff-base mando
   x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix wine:wine
 
 tests/packaging/check-manual.sh
+tests/packaging/check-copyright.sh
 
 scripts/package.sh
 version="$(sed -n 's/^project(zanthor VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)"

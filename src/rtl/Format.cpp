@@ -48,6 +48,27 @@ std::string FormatDecimal(std::int64_t value) {
   return std::string(FormatDecimalInto(value, end), end);
 }
 
+void DecimalCounter::Next() {
+  const auto next = static_cast<std::int32_t>(static_cast<std::uint32_t>(value_) + 1u);
+  // Negative counts, and the step that wraps, are rare: formatted anew.
+  if (value_ < 0 || next < 0) {
+    Set(next);
+    return;
+  }
+  value_ = next;
+  for (char* p = digits_ + sizeof digits_ - 1;; --p) {
+    if (*p != '9') {
+      ++*p;
+      return;
+    }
+    *p = '0';
+    if (p == first_) {
+      *--first_ = '1';
+      return;
+    }
+  }
+}
+
 std::string FormatHex8(std::uint32_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out(8, '0');

@@ -2,8 +2,10 @@
 // zeros, no grouping; and eight upper-case hexadecimal digits.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace rtl {
 
@@ -12,6 +14,30 @@ namespace rtl {
 char* FormatDecimalInto(std::int64_t value, char* end);
 
 std::string FormatDecimal(std::int64_t value);
+
+// A 32-bit count that goes up by one at a time, kept as decimal text and
+// stepped in place rather than formatted anew: the entry numbers, each
+// written twice.
+class DecimalCounter {
+ public:
+  explicit DecimalCounter(std::int32_t value) { Set(value); }
+  DecimalCounter(const DecimalCounter&) = delete;
+  DecimalCounter& operator=(const DecimalCounter&) = delete;
+
+  std::string_view Text() const { return {first_, static_cast<std::size_t>(digits_ + sizeof digits_ - first_)}; }
+  std::int32_t Value() const { return value_; }
+
+  // One more; past the largest count it wraps to the smallest, as the
+  // run's 32-bit count does.
+  void Next();
+
+ private:
+  void Set(std::int32_t value) { value_ = value, first_ = FormatDecimalInto(value, digits_ + sizeof digits_); }
+
+  char digits_[20];
+  char* first_;
+  std::int32_t value_;
+};
 
 std::string FormatHex8(std::uint32_t value);
 

@@ -51,7 +51,7 @@ TEST_P(KilledRun, LeavesTheFolderAsItWas) {
   const int signal = GetParam();
   Sandbox box;
   box.WriteTemplate(kCountAfter);
-  box.Write("site/a.htm", ManyEntries(20000));
+  box.Write("site/a.htm", ManyEntries(40000));
   box.Write("database.js", "// from an earlier run\n");
 
   HeldRun run(box, "site/b.htm", {"site"}, signal);
@@ -242,7 +242,7 @@ TEST(FolderMadeReadOnly, EndsAsInAFolderReadOnlyFromTheStart) {
   Sandbox box;
   box.WriteTemplate(kCountAfter);
   box.OpenToAll();
-  box.Write("site/a.htm", ManyEntries(20000));
+  box.Write("site/a.htm", ManyEntries(40000));
   box.Write("database.js", "// from an earlier run\n");
   fs::permissions(box.At("database.js"), fs::perms::all, fs::perm_options::add);
   fs::permissions(box.Work(), fs::perms::all, fs::perm_options::add);
@@ -261,7 +261,7 @@ TEST(FolderMadeReadOnly, EndsAsInAFolderReadOnlyFromTheStart) {
   EXPECT_EQ(st.st_ino, before.st_ino) << "rewritten in place";
   const std::string written = box.Read("database.js");
   EXPECT_TRUE(written.starts_with("var KeyString = [], KeyLink = [];\r\nKeyString[0]= \"Paragraph 0 with"));
-  EXPECT_TRUE(written.ends_with("var RecordCount = 20000;\r\n\r\n"));
+  EXPECT_TRUE(written.ends_with("var RecordCount = 40000;\r\n\r\n"));
   EXPECT_EQ(box.List(), (std::vector<std::string>{"database.js", "site"}));
 }
 

@@ -147,6 +147,19 @@ describe("the search function", () => {
     ["a word is not found inside another word",
       { "x.htm": "<title>Page X</title><p>a vigil at night</p>", "y.htm": "<title>Page Y</title><p>the GIL is held</p>" },
       "gil ", ["y.htm"]],
+    ["a file name made of the query's words ranks first",
+      {
+        "cmd/find_item.htm": `<title>Page A</title><p>find item ${filler(20)} find item</p>`,
+        "var/FIND_ITEM_LIMIT.htm": `<title>Page B</title><p>find item ${filler(4)}</p>`,
+        "other.htm": `<title>Page C</title><p>find item ${filler(4)}</p>`,
+      },
+      "find_item", ["cmd/find_item.htm", "var/FIND_ITEM_LIMIT.htm", "other.htm"]],
+    ["a word that begins its texts (a term defined) weighs more",
+      {
+        "x.htm": `<title>Page X</title><p>you see a walrus ${filler(4)}</p><p>then one more walrus</p>`,
+        "y.htm": `<title>Page Y</title><p>walrus: a large animal ${filler(4)}</p><p>walrus is its name</p>`,
+      },
+      "walrus", ["y.htm", "x.htm"]],
     ["text on most pages (a menu) counts for nothing",
       {
         "a.htm": "<title>Page A</title><nav>Home Orchard Shop Contact</nav><p>apples</p>",
@@ -355,6 +368,36 @@ describe("building the index for the search page", () => {
     const late = index.search("heron", 0, 100);
     assert.equal(late.complete, true);
     assert.equal(late.total, 12);
+  });
+
+  test("finds the right texts where entries are missing or hold no words, read or being read", () => {
+    // Then enough entries that the first slice leaves some unread.
+    const strings = ["Page A", "alpha one", undefined, "", "--", "Page B", "two alpha", null, "alpha three", "Page C", "beta", ...Array(40).fill("more")];
+    const linksOf = ["a", "a", "a", "a", "a", "b", "b", "b", "a", 42, "c", ...Array(40).fill("d")];
+    const texts = (index) => JSON.parse(JSON.stringify(index.rank("alpha").pages.map((page) => index.entriesFor(index.rank("alpha").plan, page).map((e) => e.text))));
+    const whole = db.ZanthorSearch.createIndex(strings, linksOf).buildAll();
+    assert.deepEqual(texts(whole).sort(), [["alpha one", "alpha three"], ["two alpha"]]);
+    const reading = db.ZanthorSearch.createIndex(strings, linksOf);
+    reading.build(-Infinity);
+    assert.ok(reading.next > 9 && reading.next < strings.length);
+    assert.deepEqual(texts(reading).sort(), texts(whole).sort());
+    assert.deepEqual(JSON.parse(JSON.stringify(links(whole.search("beta", 0, 10).results))), ["c"]);
+  });
+
+  test("takes the most frequent words a typed start begins, read or being read", () => {
+    const words = Array.from({ length: 60 }, (_, i) => `zeta${String(i).padStart(2, "0")}`);
+    // zeta00 once, zeta01 twice, ...: the most frequent are the last ones.
+    const strings = ["Page Z", ...words.map((word, i) => Array(i + 1).fill(word).join(" "))];
+    const index = db.ZanthorSearch.createIndex(strings, strings.map(() => "z.htm")).buildAll();
+    const variants = index.plan("zet").parts[0].choices[0].terms;
+    assert.equal(variants.length, 50);
+    assert.deepEqual([...variants].sort(), words.slice(10));
+    // Read a slice at a time: the first 32 entries (zeta00 to zeta30), of
+    // which fewer variants are taken while reading.
+    const reading = db.ZanthorSearch.createIndex(strings, strings.map(() => "z.htm"));
+    reading.build(-Infinity);
+    assert.equal(reading.next, 32);
+    assert.deepEqual([...reading.plan("zet").parts[0].choices[0].terms].sort(), words.slice(23, 31));
   });
 
   test("gives ten at a time, and the rest from an offset", () => {

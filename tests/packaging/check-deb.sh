@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The .deb: its name and fields carry the version; it holds the program and
-# its template in a folder of their own, the link on the PATH and the manual;
+# its template in a folder of their own, the link on the PATH, the manual,
+# the search page with the example site in /usr/share/zanthor, and the
+# copyright file;
 # unpacked, the link runs the program. Run as root, it is also installed
 # with dpkg -i, run from the PATH in folders of no relation to the program,
 # and removed with dpkg -r, which must leave none of its files behind.
@@ -30,12 +32,16 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 
 # --- Contents -------------------------------------------------------------
 # Every file and link the package holds (folders aside), with its type.
-expected_files="$(printf '%s\n' \
-  "l ./usr/bin/zanthor -> ../lib/zanthor/zanthor" \
-  "- ./usr/lib/zanthor/_database.js" \
-  "- ./usr/lib/zanthor/zanthor" \
-  "- ./usr/share/doc/zanthor/CHANGELOG.md" \
-  "- ./usr/share/man/man1/zanthor.1.gz" | sort)"
+expected_files="$({
+  printf '%s\n' \
+    "l ./usr/bin/zanthor -> ../lib/zanthor/zanthor" \
+    "- ./usr/lib/zanthor/_database.js" \
+    "- ./usr/lib/zanthor/zanthor" \
+    "- ./usr/share/doc/zanthor/CHANGELOG.md" \
+    "- ./usr/share/doc/zanthor/copyright" \
+    "- ./usr/share/man/man1/zanthor.1.gz"
+  search_page_files | sed 's|^|- ./usr/share/zanthor/|'
+} | sort)"
 actual_files="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { t = substr($1, 1, 1); $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print t " " $0 }' | sort)"
 expect_output "package contents" "$expected_files" "$actual_files"
 mode="$(dpkg-deb -c "$deb" | awk '$6 == "./usr/lib/zanthor/zanthor" { print $1 " " $2 }')"
@@ -45,6 +51,8 @@ expect_output "program mode and owner" "-rwxr-xr-x root/root" "$mode"
 dpkg-deb -x "$deb" "$tmp/root"
 cmp -s "$tmp/root/usr/lib/zanthor/_database.js" "$repo_root/template/_database.js" &&
   pass "template is the project's" || fail "packaged _database.js differs from template/_database.js"
+check_search_page "search page in /usr/share/zanthor" "$tmp/root/usr/share/zanthor"
+check_copyright "/usr/share/doc/zanthor/copyright" "$tmp/root/usr/share/doc/zanthor/copyright"
 gzip -dc "$tmp/root/usr/share/man/man1/zanthor.1.gz" | cmp -s - "$repo_root/docs/zanthor.1" &&
   pass "manual is docs/zanthor.1" || fail "packaged manual differs from docs/zanthor.1"
 make_site "$tmp/unpacked"

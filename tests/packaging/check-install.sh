@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # cmake --install of a built tree: the program and its template side by
-# side, the link on the PATH finding them, under a prefix chosen at install
+# side, the link on the PATH finding them, the search page and the example
+# site in share/zanthor, the copyright file, under a prefix chosen at install
 # time, staged with DESTDIR, and installed again over an earlier install.
 #
 #   tests/packaging/check-install.sh <build folder>
@@ -32,6 +33,8 @@ for case in "${cases[@]}"; do
   for file in lib/zanthor/zanthor lib/zanthor/_database.js share/man/man1/zanthor.1.gz; do
     [ -f "$root/$file" ] || { fail "$label: $file missing"; ok=0; }
   done
+  check_search_page "$label: share/zanthor" "$root/share/zanthor"
+  check_copyright "$label: share/doc/zanthor/copyright" "$root/share/doc/zanthor/copyright"
   if [ "$(readlink "$root/bin/zanthor" || true)" != "../lib/zanthor/zanthor" ]; then
     fail "$label: bin/zanthor is not the relative link to ../lib/zanthor/zanthor"
     ok=0

@@ -26,12 +26,10 @@ expect_output "file name" "$top.zip" "$(basename "$zip")"
 # example page and site as the repository has them (an index made from them
 # is no part of it).
 expected="$(
-  cd "$repo_root/examples"
   {
     printf '%s\n' zanthor.exe _database.js README.txt
-    find . -maxdepth 1 -type f \( -name '*.htm*' -o -name '*.js' -o -name '*.css' \) ! -name database.js ! -name _database.js
-    [ -d site ] && find site -type f ! -name database.js
-  } | sed -e 's|^\./||' -e "s|^|$top/|" | sort
+    search_page_files
+  } | sed -e "s|^|$top/|" | sort
 )"
 actual="$(cmake -E tar tf "$zip" | grep -v '/$' | sort)"
 expect_output "zip contents" "$expected" "$actual"

@@ -18,6 +18,53 @@ project_version() {
   sed -n 's/^project(zanthor VERSION \([0-9][0-9.]*\).*/\1/p' "$repo_root/CMakeLists.txt"
 }
 
+# The search page's files as a package installs them, relative to their
+# folder: every file of examples/ under a name that begins with "search",
+# and the example site, without an index made from it.
+search_page_files() {
+  (
+    cd "$repo_root/examples" || exit 1
+    find search* site -type f ! -name database.js 2>/dev/null | sort
+  )
+}
+
+# check_search_page <what> <folder>: the folder holds the search page's
+# files as the repository has them, and nothing else.
+check_search_page() {
+  local listed
+  listed="$(cd "$2" 2>/dev/null && find . -type f | sed 's|^\./||' | sort)"
+  expect_output "$1: files" "$(search_page_files)" "$listed"
+  local file differ=()
+  while IFS= read -r file; do
+    cmp -s "$repo_root/examples/$file" "$2/$file" || differ+=("$file")
+  done < <(search_page_files)
+  [ ${#differ[@]} -eq 0 ] && pass "$1: the repository's bytes" || fail "$1: differ from examples/: ${differ[*]}"
+}
+
+# check_copyright <what> <file>: a copyright file in Debian's
+# machine-readable format, with a paragraph for the whole package and one
+# for every library under examples/ that brings a licence file.
+check_copyright() {
+  local file="$2" licence dir first
+  if [ ! -f "$file" ]; then
+    fail "$1: $file is missing"
+    return
+  fi
+  head -n 1 "$file" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
+    pass "$1: format line" || fail "$1: the first line is not the format's URL"
+  grep -qx 'Files: \*' "$file" && pass "$1: paragraph for the package" || fail "$1: no 'Files: *' paragraph"
+  while IFS= read -r licence; do
+    dir="$(dirname "$licence")"
+    first="$(grep -m 1 '[^[:space:]]' "$repo_root/examples/$licence" | tr -d '\r' | sed 's/[[:space:]]*$//')"
+    if grep -qxF "Files: examples/$dir/*" "$file" && grep -qxF " $first" "$file"; then
+      pass "$1: names $dir with its licence"
+    else
+      fail "$1: no paragraph with the licence of examples/$dir ($licence)"
+    fi
+  done < <(cd "$repo_root/examples" && find . -mindepth 2 -type f | sed 's|^\./||' |
+    grep -E '(^|/)(LICEN[CS]E|COPYING)([.-][A-Za-z0-9-]+)?(\.(txt|md|rst))?$' | sort)
+}
+
 # make_site <folder>: <folder>/site with one page at the top and one in a
 # sub-folder, and a file that is no page.
 make_site() {

@@ -4,7 +4,7 @@
 // standard output through the platform layer only, so these tests put a
 // real file, pipe, terminal or nothing on descriptor 1 for the time of a
 // case.
-#include "rtl/Console.h"
+#include "io/Console.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -55,7 +55,7 @@ std::string Drain(int fd) {
 // The pieces a test writes, and what must have gone out after each step.
 struct Step {
   const char* what;
-  std::function<void(rtl::Console&)> write;
+  std::function<void(io::Console&)> write;
   std::size_t outAfterwards;  // bytes on the output after the step
 };
 
@@ -121,7 +121,7 @@ TEST_P(ConsoleKinds, WriteOutAsTheKindAsks) {
   c.open(out);
   if (testing::Test::HasFatalFailure()) return;
 
-  rtl::Console console;
+  io::Console console;
   bool usable = false;
   std::vector<std::string> seen;
   WithStdoutOn(out.write, [&] {
@@ -144,15 +144,15 @@ TEST_P(ConsoleKinds, WriteOutAsTheKindAsks) {
   EXPECT_EQ(seen.back(), k100 + k28 + k300 + "line\r\n" + "x" + "yz\r\n");
 }
 
-void Write100(rtl::Console& c) { c.Write(k100); }
-void Write28(rtl::Console& c) { c.Write(k28); }
-void Write300(rtl::Console& c) { c.Write(k300); }
-void WriteLine(rtl::Console& c) { c.WriteLine("line"); }
-void WritePieces(rtl::Console& c) {
+void Write100(io::Console& c) { c.Write(k100); }
+void Write28(io::Console& c) { c.Write(k28); }
+void Write300(io::Console& c) { c.Write(k300); }
+void WriteLine(io::Console& c) { c.WriteLine("line"); }
+void WritePieces(io::Console& c) {
   c.Write({"x"});
   c.WriteLine({"y", "z"});
 }
-void Flush(rtl::Console& c) { c.Flush(); }
+void Flush(io::Console& c) { c.Flush(); }
 
 // A file or pipe: nothing goes out until 128 bytes wait, then each full
 // piece; the rest at a flush. 100 + 28 = 128; + 300 = 428 = 3 * 128 + 44.
@@ -182,7 +182,7 @@ TEST(Console, FullPiecesGoOutInOneWriteEach) {
   Output out;
   OpenPipe(out);
   ASSERT_FALSE(testing::Test::HasFatalFailure());
-  rtl::Console console;
+  io::Console console;
   std::vector<std::size_t> reads;
   WithStdoutOn(out.write, [&] {
     for (int i = 0; i < 5; ++i) {
@@ -204,7 +204,7 @@ TEST(Console, FullPiecesGoOutInOneWriteEach) {
 struct FailureCase {
   const char* name;
   int (*open)();  // the descriptor for standard output; -1: none
-  std::function<void(rtl::Console&)> write;
+  std::function<void(io::Console&)> write;
   rtl::FailureCode code;
   bool usable;
 };
@@ -233,7 +233,7 @@ TEST_P(ConsoleFailure, ThrowsTheCode) {
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &previous);
 
-  rtl::Console console;
+  io::Console console;
   bool usable = false;
   bool thrown = false;
   rtl::FailureCode code = 0;
@@ -260,20 +260,19 @@ using rtl::code::kPipeClosing;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConsoleFailure,
-    testing::Values(FailureCase{"ClosedOnWrite", Closed, [](rtl::Console& c) { c.Write("x"); }, kFileNotOpenForOutput,
-                                false},
-                    FailureCase{"ClosedOnWriteLine", Closed, [](rtl::Console& c) { c.WriteLine(""); },
-                                kFileNotOpenForOutput, false},
-                    // A device fails on the write itself; a stream when a piece goes out.
-                    FailureCase{"FullDevice", FullDevice, [](rtl::Console& c) { c.Write("x"); }, kDiskFull, true},
-                    FailureCase{"BrokenPipeAtAFlush", BrokenPipe,
-                                [](rtl::Console& c) {
-                                  c.Write("x");
-                                  c.Flush();
-                                },
-                                kPipeClosing, true},
-                    FailureCase{"BrokenPipeAtAFullPiece", BrokenPipe,
-                                [](rtl::Console& c) { c.Write(std::string(128, 'x')); }, kPipeClosing, true}),
+    testing::Values(
+        FailureCase{"ClosedOnWrite", Closed, [](io::Console& c) { c.Write("x"); }, kFileNotOpenForOutput, false},
+        FailureCase{"ClosedOnWriteLine", Closed, [](io::Console& c) { c.WriteLine(""); }, kFileNotOpenForOutput, false},
+        // A device fails on the write itself; a stream when a piece goes out.
+        FailureCase{"FullDevice", FullDevice, [](io::Console& c) { c.Write("x"); }, kDiskFull, true},
+        FailureCase{"BrokenPipeAtAFlush", BrokenPipe,
+                    [](io::Console& c) {
+                      c.Write("x");
+                      c.Flush();
+                    },
+                    kPipeClosing, true},
+        FailureCase{"BrokenPipeAtAFullPiece", BrokenPipe, [](io::Console& c) { c.Write(std::string(128, 'x')); },
+                    kPipeClosing, true}),
     CaseName());
 
 }  // namespace

@@ -6,22 +6,25 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "rtl/Failure.h"
 #include "rtl/LineReader.h"
 
-namespace rtl {
+namespace io {
 
-class TextInput final : public ByteSource {
+class TextInput final : public rtl::ByteSource {
  public:
   // 0 or the failure code of the open.
-  FailureCode Open(const std::string& path) { return file_.Open(path); }
-  FailureCode Read(char* buffer, std::size_t size, std::size_t& got) override { return file_.Read(buffer, size, got); }
+  rtl::FailureCode Open(const std::string& path) { return file_.Open(path); }
+  rtl::FailureCode Read(char* buffer, std::size_t size, std::size_t& got) override {
+    return file_.Read(buffer, size, got);
+  }
   // Closes the file; a failure throws.
   void Close() {
-    if (FailureCode code = file_.Close()) RaiseInOutError(code);
+    if (rtl::FailureCode code = file_.Close()) rtl::RaiseInOutError(code);
   }
 
  private:
   platform::InputFile file_;
 };
 
-}  // namespace rtl
+}  // namespace io

@@ -1,11 +1,14 @@
-#include "rtl/Console.h"
+#include "io/Console.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "rtl/Failure.h"
 
-namespace rtl {
+namespace io {
+
+using rtl::FailureCode;
+using rtl::RaiseInOutError;
 
 Console& StdOut() {
   static Console console;
@@ -46,17 +49,17 @@ void Console::Flush() {
 
 void Console::Write(std::initializer_list<std::string_view> pieces) {
   Open();
-  if (kind_ == platform::StdoutKind::Unknown) RaiseInOutError(code::kFileNotOpenForOutput);
+  if (kind_ == platform::StdoutKind::Unknown) RaiseInOutError(rtl::code::kFileNotOpenForOutput);
   for (std::string_view piece : pieces) Put(piece);
   if (kind_ == platform::StdoutKind::Device) Flush();
 }
 
 void Console::WriteLine(std::initializer_list<std::string_view> pieces) {
   Open();
-  if (kind_ == platform::StdoutKind::Unknown) RaiseInOutError(code::kFileNotOpenForOutput);
+  if (kind_ == platform::StdoutKind::Unknown) RaiseInOutError(rtl::code::kFileNotOpenForOutput);
   for (std::string_view piece : pieces) Put(piece);
   Put("\r\n");
   if (kind_ == platform::StdoutKind::Device) Flush();
 }
 
-}  // namespace rtl
+}  // namespace io

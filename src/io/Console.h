@@ -13,7 +13,7 @@
 
 #include "platform/platform.h"
 
-namespace rtl {
+namespace io {
 
 class Console {
  public:
@@ -45,4 +45,4 @@ class Console {
 // The one console of the run.
 Console& StdOut();
 
-}  // namespace rtl
+}  // namespace io

@@ -1,0 +1,236 @@
+// Searches for one or two byte values in a range, sixteen bytes at a time
+// where the processor has SSE2 (every x86-64 processor), byte by byte
+// elsewhere. Both versions are compiled wherever they can be, so that the
+// tests hold them to the same results; the program uses the best one.
+//
+// Defining ZANTHOR_PORTABLE_BYTE_SCAN builds the program with the portable
+// searches only.
+//
+// Every search returns the first position in [p, end) that holds one of
+// the bytes looked for, or `end`. Nothing outside [p, end) is read, except
+// by the ...Padded searches, which may read up to kPadding - 1 bytes past
+// `end` (the caller's buffer must have them, initialised) and so need no
+// byte-by-byte loop for the last bytes of a range.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+#if !defined(ZANTHOR_PORTABLE_BYTE_SCAN) && \
+    (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
+#define ZANTHOR_HAVE_SSE2 1
+#include <emmintrin.h>
+#else
+#define ZANTHOR_HAVE_SSE2 0
+#endif
+
+namespace rtl {
+
+inline constexpr std::size_t kPadding = 16;
+
+namespace portable {
+
+inline const char* Find(const char* p, const char* end, char a) {
+  while (p < end && *p != a) ++p;
+  return p;
+}
+
+inline const char* FindEither(const char* p, const char* end, char a, char b) {
+  while (p < end && *p != a && *p != b) ++p;
+  return p;
+}
+
+inline const char* FindPadded(const char* p, const char* end, char a) { return Find(p, end, a); }
+inline const char* FindEitherPadded(const char* p, const char* end, char a, char b) { return FindEither(p, end, a, b); }
+
+// The first byte of [p, end) above code 32 or equal to `stop`.
+inline const char* SkipBlanksPadded(const char* p, const char* end, char stop) {
+  while (p < end && static_cast<unsigned char>(*p) <= 32 && *p != stop) ++p;
+  return p;
+}
+
+// How many bytes of [p, end) are digits, ASCII letters or of code 192 to
+// 255. Written with bitwise operators, so that it costs no branch.
+inline std::size_t CountWordBytes(const char* p, const char* end) {
+  std::size_t counted = 0;
+  for (; p < end; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    const bool digit = static_cast<unsigned char>(c - '0') < 10;
+    const bool letter = static_cast<unsigned char>((c | 0x20) - 'a') < 26;
+    const bool high = c >= 192;
+    counted += (digit | letter | high) ? 1u : 0u;
+  }
+  return counted;
+}
+
+inline std::size_t CountWordBytesPadded(const char* p, const char* end) { return CountWordBytes(p, end); }
+
+}  // namespace portable
+
+#if ZANTHOR_HAVE_SSE2
+namespace sse2 {
+
+// The offset of the lowest set bit of a non-zero mask.
+inline unsigned LowestBit(unsigned mask) {
+#if defined(__GNUC__) || defined(__clang__)
+  return static_cast<unsigned>(__builtin_ctz(mask));
+#else
+  unsigned n = 0;
+  while ((mask & 1u) == 0) {
+    mask >>= 1;
+    ++n;
+  }
+  return n;
+#endif
+}
+
+inline const char* Find(const char* p, const char* end, char a) {
+  const __m128i wanted = _mm_set1_epi8(a);
+  while (end - p >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+    if (mask != 0) return p + LowestBit(mask);
+    p += 16;
+  }
+  return portable::Find(p, end, a);
+}
+
+inline const char* FindEither(const char* p, const char* end, char a, char b) {
+  const __m128i first = _mm_set1_epi8(a);
+  const __m128i second = _mm_set1_epi8(b);
+  while (end - p >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, first), _mm_cmpeq_epi8(block, second));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return p + LowestBit(mask);
+    p += 16;
+  }
+  return portable::FindEither(p, end, a, b);
+}
+
+// The set bits of a 16-bit mask, without a call (the baseline x86-64 has
+// no population count instruction).
+inline std::size_t PopCount(unsigned mask) {
+  mask = mask - ((mask >> 1) & 0x5555u);
+  mask = (mask & 0x3333u) + ((mask >> 2) & 0x3333u);
+  mask = (mask + (mask >> 4)) & 0x0F0Fu;
+  return (mask + (mask >> 8)) & 0x1Fu;
+}
+
+// The bits of a mask of the last block of a range (at p, with end - p at
+// most 16) for the positions within the range.
+inline unsigned WithinRange(unsigned mask, const char* p, const char* end) {
+  const auto left = static_cast<unsigned>(end - p);
+  return left >= 16 ? mask : mask & ((1u << left) - 1u);
+}
+
+// The mask of bytes of a block equal to one of two values.
+inline unsigned Equal(__m128i block, __m128i a, __m128i b) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, a), _mm_cmpeq_epi8(block, b))));
+}
+
+// The mask of the bytes of a block that are blanks (code 0 to 32) other
+// than `stop`.
+inline unsigned Blanks(__m128i block, __m128i stop) {
+  const __m128i blank = _mm_set1_epi8(32);
+  // A byte is at most 32 when it is its own minimum with 32, unsigned.
+  const __m128i blanks = _mm_cmpeq_epi8(_mm_min_epu8(block, blank), block);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(block, stop), blanks)));
+}
+
+inline __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+inline const char* FindEitherPadded(const char* p, const char* end, char a, char b) {
+  if (p >= end) return end;
+  const __m128i first = _mm_set1_epi8(a);
+  const __m128i second = _mm_set1_epi8(b);
+  // Whole blocks without a look at the end; the last block masked.
+  for (; end - p > 16; p += 16) {
+    const unsigned mask = Equal(Load(p), first, second);
+    if (mask != 0) return p + LowestBit(mask);
+  }
+  const unsigned mask = WithinRange(Equal(Load(p), first, second), p, end);
+  return mask != 0 ? p + LowestBit(mask) : end;
+}
+
+inline const char* FindPadded(const char* p, const char* end, char a) { return FindEitherPadded(p, end, a, a); }
+
+inline const char* SkipBlanksPadded(const char* p, const char* end, char stop) {
+  if (p >= end) return end;
+  const __m128i stops = _mm_set1_epi8(stop);
+  for (; end - p > 16; p += 16) {
+    const unsigned mask = ~Blanks(Load(p), stops) & 0xFFFFu;
+    if (mask != 0) return p + LowestBit(mask);
+  }
+  const unsigned mask = WithinRange(~Blanks(Load(p), stops) & 0xFFFFu, p, end);
+  return mask != 0 ? p + LowestBit(mask) : end;
+}
+
+// The bytes of a block that are digits, ASCII letters or of code 192 to
+// 255, as -1, the others 0.
+inline __m128i WordBytesMask(__m128i c) {
+  const __m128i d = _mm_sub_epi8(c, _mm_set1_epi8('0'));
+  const __m128i l = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+  // x is at most n, unsigned, when min(x, n) is x; at least n when max(x, n) is x.
+  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+  const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(l, _mm_set1_epi8(25)), l);
+  const __m128i high = _mm_cmpeq_epi8(_mm_max_epu8(c, _mm_set1_epi8(static_cast<char>(192))), c);
+  return _mm_or_si128(_mm_or_si128(digit, letter), high);
+}
+
+inline unsigned WordBytes(__m128i c) { return static_cast<unsigned>(_mm_movemask_epi8(WordBytesMask(c))); }
+
+inline std::size_t CountWordBytes(const char* p, const char* end) {
+  std::size_t counted = 0;
+  for (; end - p >= 16; p += 16) counted += PopCount(WordBytes(Load(p)));
+  return counted + portable::CountWordBytes(p, end);
+}
+
+// The first n bytes of a block (n from 1 to 16) set, the others clear.
+inline __m128i Head(std::size_t n) {
+  alignas(16) static constexpr signed char kOnes[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOnes + 16 - n));
+}
+
+// Counted per byte lane: a word byte's mask (-1) is subtracted, so each
+// lane counts up to 255 blocks (254 whole ones and the last) before the
+// lanes are summed.
+inline std::size_t CountWordBytesPadded(const char* p, const char* end) {
+  if (p >= end) return 0;
+  const __m128i zero = _mm_setzero_si128();
+  std::size_t counted = 0;
+  for (;;) {
+    __m128i lanes = zero;
+    for (int n = 0; n < 254 && end - p > 16; ++n, p += 16) lanes = _mm_sub_epi8(lanes, WordBytesMask(Load(p)));
+    const bool last = end - p <= 16;
+    if (last)
+      lanes = _mm_sub_epi8(lanes, _mm_and_si128(WordBytesMask(Load(p)), Head(static_cast<std::size_t>(end - p))));
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    counted += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+               static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    if (last) return counted;
+  }
+}
+
+}  // namespace sse2
+#endif
+
+#if ZANTHOR_HAVE_SSE2
+using sse2::CountWordBytes;
+using sse2::CountWordBytesPadded;
+using sse2::Find;
+using sse2::FindEither;
+using sse2::FindEitherPadded;
+using sse2::FindPadded;
+using sse2::SkipBlanksPadded;
+#else
+using portable::CountWordBytes;
+using portable::CountWordBytesPadded;
+using portable::Find;
+using portable::FindEither;
+using portable::FindEitherPadded;
+using portable::FindPadded;
+using portable::SkipBlanksPadded;
+#endif
+
+}  // namespace rtl

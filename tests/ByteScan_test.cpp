@@ -1,0 +1,147 @@
+#include "rtl/ByteScan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The searches of one kind (the portable one, or the one for the processor).
+// The padded ones are given ranges with padding after them.
+struct Searches {
+  const char* name;
+  const char* (*find)(const char*, const char*, char);
+  const char* (*findEither)(const char*, const char*, char, char);
+  const char* (*findPadded)(const char*, const char*, char);
+  const char* (*findEitherPadded)(const char*, const char*, char, char);
+  const char* (*skipBlanksPadded)(const char*, const char*, char);
+  std::size_t (*countWordBytes)(const char*, const char*);
+  std::size_t (*countWordBytesPadded)(const char*, const char*);
+};
+
+std::vector<Searches> AllSearches() {
+  namespace portable = rtl::portable;
+  std::vector<Searches> all = {{"portable", portable::Find, portable::FindEither, portable::FindPadded,
+                                portable::FindEitherPadded, portable::SkipBlanksPadded, portable::CountWordBytes,
+                                portable::CountWordBytesPadded}};
+#if ZANTHOR_HAVE_SSE2
+  namespace sse2 = rtl::sse2;
+  all.push_back({"sse2", sse2::Find, sse2::FindEither, sse2::FindPadded, sse2::FindEitherPadded, sse2::SkipBlanksPadded,
+                 sse2::CountWordBytes, sse2::CountWordBytesPadded});
+#endif
+  return all;
+}
+
+bool Blank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+bool WordByte(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u >= 192;
+}
+
+std::size_t Plain(const std::string& s, std::size_t from, std::size_t to, char a, char b) {
+  for (std::size_t i = from; i < to; ++i) {
+    if (s[i] == a || s[i] == b) return i;
+  }
+  return to;
+}
+
+TEST(ByteScan, FindsTheFirstOfTheBytesWithinTheRange) {
+  // Hits before, inside and after the range, at every offset of a 16-byte
+  // block, and bytes that differ from the ones looked for in their top bit
+  // only (a signed comparison would mistake them).
+  struct Case {
+    std::string text;
+    std::size_t from, to;
+    char a, b;
+    std::size_t want;  // offset into text
+  };
+  const std::string longText = std::string(40, 'x') + "<" + std::string(10, 'x') + ">";
+  const Case cases[] = {
+      {"", 0, 0, '<', '<', 0},
+      {"<", 0, 1, '<', '<', 0},
+      {"abc", 0, 3, '<', '>', 3},
+      {"<abc", 1, 4, '<', '<', 4},  // a hit before the range does not count
+      {"abc<", 0, 3, '<', '<', 3},  // nor one after it
+      {longText, 0, longText.size(), '<', '>', 40},
+      {longText, 0, longText.size(), '>', '>', 51},
+      {longText, 41, longText.size(), '<', '>', 51},
+      {longText, 0, 40, '<', '>', 40},
+      {std::string(31, 'a') + "\xBC", 0, 32, '<', '\n', 32},  // 0xBC is '<' | 0x80
+      {std::string(31, 'a') + "\xBC", 0, 32, '\xBC', '\n', 31},
+      {std::string(17, '\0') + "\n", 0, 18, '\r', '\n', 17},
+  };
+  for (const Searches& s : AllSearches()) {
+    for (const Case& c : cases) {
+      const char* base = c.text.data();
+      EXPECT_EQ(s.findEither(base + c.from, base + c.to, c.a, c.b) - base, static_cast<std::ptrdiff_t>(c.want))
+          << s.name << " " << ::testing::PrintToString(c.text);
+      if (c.a == c.b) {
+        EXPECT_EQ(s.find(base + c.from, base + c.to, c.a) - base, static_cast<std::ptrdiff_t>(c.want))
+            << s.name << " " << ::testing::PrintToString(c.text);
+      }
+    }
+  }
+}
+
+TEST(ByteScan, CountsWordBytesOfLongRanges) {
+  // Around the lengths where the vector count sums its byte lanes (at most 255
+  // blocks of 16 bytes): word bytes only, and each byte value in turn.
+  for (const bool allWords : {true, false}) {
+    for (const std::size_t length : {4064u, 4065u, 4079u, 4080u, 4081u, 4096u, 4097u, 8161u, 20000u}) {
+      std::string text(length + rtl::kPadding, 'a');
+      std::size_t words = 0;
+      for (std::size_t i = 0; i < length; ++i) {
+        if (!allWords) text[i] = static_cast<char>(i * 7 % 256);
+        words += WordByte(text[i]) ? 1u : 0u;
+      }
+      const char* p = text.data();
+      for (const Searches& s : AllSearches()) {
+        EXPECT_EQ(s.countWordBytes(p, p + length), words) << s.name << " " << length;
+        EXPECT_EQ(s.countWordBytesPadded(p, p + length), words) << s.name << " " << length;
+      }
+    }
+  }
+}
+
+// Random texts of sparse special bytes, random ranges within them, and
+// behind every range padding that would change the result if it were
+// looked at: the bytes looked for, word bytes and non-blanks.
+TEST(ByteScan, AgreesWithAPlainSearchOnRandomInputs) {
+  std::mt19937 random(20261212);
+  const char alphabet[] = {'a', '<', '>', '\n', '\r', '"', '\\', '\0', '\xBC', '\x8A', ' ', '\t', '\xC0', '\xBF', '9'};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
+  std::uniform_int_distribution<int> sparse(0, 40);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(std::uniform_int_distribution<std::size_t>(0, 80)(random), round % 2 == 0 ? 'x' : ' ');
+    for (char& c : text) {
+      if (sparse(random) == 0) c = alphabet[pick(random)];
+    }
+    const std::size_t from = std::uniform_int_distribution<std::size_t>(0, text.size())(random);
+    const std::size_t to = std::uniform_int_distribution<std::size_t>(from, text.size())(random);
+    const char a = alphabet[pick(random)], b = alphabet[pick(random)];
+    std::string padded = text.substr(0, to) + std::string(rtl::kPadding, a);
+    std::fill_n(padded.begin() + static_cast<std::ptrdiff_t>(to) + 1, rtl::kPadding / 2, 'A');
+    std::size_t blanks = from;
+    while (blanks < to && Blank(text[blanks]) && text[blanks] != b) ++blanks;
+    std::size_t words = 0;
+    for (std::size_t i = from; i < to; ++i) words += WordByte(text[i]) ? 1u : 0u;
+    const char* base = text.data();
+    const char* pad = padded.data();
+    for (const Searches& s : AllSearches()) {
+      const auto at = [&](const char* found, const char* origin) { return static_cast<std::size_t>(found - origin); };
+      EXPECT_EQ(at(s.find(base + from, base + to, a), base), Plain(text, from, to, a, a)) << s.name;
+      EXPECT_EQ(at(s.findEither(base + from, base + to, a, b), base), Plain(text, from, to, a, b)) << s.name;
+      EXPECT_EQ(at(s.findPadded(pad + from, pad + to, a), pad), Plain(text, from, to, a, a)) << s.name;
+      EXPECT_EQ(at(s.findEitherPadded(pad + from, pad + to, a, b), pad), Plain(text, from, to, a, b)) << s.name;
+      EXPECT_EQ(at(s.skipBlanksPadded(pad + from, pad + to, b), pad), blanks) << s.name;
+      EXPECT_EQ(s.countWordBytes(base + from, base + to), words) << s.name;
+      EXPECT_EQ(s.countWordBytesPadded(pad + from, pad + to), words) << s.name;
+    }
+  }
+}
+
+}  // namespace

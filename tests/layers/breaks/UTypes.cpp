@@ -1,0 +1,3 @@
+#include <fstream>
+
+#include "io/Out.h"

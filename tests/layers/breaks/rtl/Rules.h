@@ -1,0 +1,5 @@
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/platform.h"

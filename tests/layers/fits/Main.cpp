@@ -1,0 +1,2 @@
+#include "UTypes.h"
+#include "io/Out.h"

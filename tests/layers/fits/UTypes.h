@@ -1,0 +1,3 @@
+#include <vector>
+
+#include "rtl/Rules.h"
