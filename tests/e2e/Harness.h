@@ -233,6 +233,11 @@ inline constexpr std::string_view kNothingFound = "Completed, nothing found.\r\n
 // The two lines of one entry.
 std::string Entry(int number, std::string_view text, std::string_view link);
 
+// A template whose count comes after the entry block: database.js is then
+// written while the walk goes on.
+inline constexpr std::string_view kCountAfterTemplate =
+    "var KeyString = [], KeyLink = [];\n$DataBase$\nvar RecordCount = $RecordCount$;\n";
+
 // The database.js that kTestTemplate gives for an entry block.
 std::string DefaultOutput(std::string_view entries, int count);
 

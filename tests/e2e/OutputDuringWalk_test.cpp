@@ -20,8 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::PrintTo;
 
-constexpr std::string_view kCountAfter =
-    "var KeyString = [], KeyLink = [];\n$DataBase$\nvar RecordCount = $RecordCount$;\n";
+constexpr std::string_view kCountAfter = kCountAfterTemplate;
 
 struct TemplateOrder {
   const char* name;
@@ -151,7 +150,9 @@ INSTANTIATE_TEST_SUITE_P(Orders, OutputDuringWalk, testing::ValuesIn(kOrders), C
 
 // Stopped by a signal in the middle of the walk (here while it waits on a
 // FIFO page whose writer sends nothing), the run leaves the old database.js
-// and no temporary beside it, and still ends by that signal.
+// and no temporary beside it, and still ends by that signal: the ones a
+// handler sees, SIGKILL, which nothing can catch (the output has no name
+// yet), and the other signals that end a process by default.
 class InterruptedRun : public testing::TestWithParam<int> {};
 
 TEST_P(InterruptedRun, LeavesTheOldFileAndNoTemporary) {
@@ -175,7 +176,9 @@ TEST_P(InterruptedRun, LeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(box.List(), (std::vector<std::string>{"database.js", "site"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun, testing::Values(SIGINT, SIGTERM, SIGHUP),
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun,
+                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGKILL, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,
+                                         SIGVTALRM),
                          [](const auto& p) { return std::string(::sigabbrev_np(p.param)); });
 
 }  // namespace

@@ -1,6 +1,6 @@
-// database.js under faults from outside: a run ended by a signal that no
-// handler sees, a file that is not a regular one, a system without /proc,
-// limits on space, size, memory and descriptors. Whatever happens, the old
+// database.js under faults from outside: a file that is not a regular one,
+// a system without /proc, a folder made read-only during the run, limits on
+// space, memory and descriptors (signals: OutputDuringWalk_test). Whatever happens, the old
 // database.js is replaced whole or stays byte for byte as it was, and the
 // folder holds nothing it did not hold before.
 #include <fcntl.h>
@@ -27,8 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::PrintTo;
 
-constexpr std::string_view kCountAfter =
-    "var KeyString = [], KeyLink = [];\n$DataBase$\nvar RecordCount = $RecordCount$;\n";
+constexpr std::string_view kCountAfter = kCountAfterTemplate;
 
 // A page of `n` entries, about 80 bytes each.
 std::string ManyEntries(int n) {
@@ -36,37 +35,6 @@ std::string ManyEntries(int n) {
   for (int i = 0; i < n; ++i) text += "<p>Paragraph " + std::to_string(i) + " with words enough for a line</p>\n";
   return text;
 }
-
-// --- Ended by a signal that no handler removes a temporary for ---------
-
-// Stopped in the middle of the walk, with a MiB of entries written, by a
-// signal whose default action ends the process: SIGKILL, which nothing can
-// catch, and the others that the run did not expect. The folder is left
-// exactly as it was.
-class KilledRun : public testing::TestWithParam<int> {};
-
-TEST_P(KilledRun, LeavesTheFolderAsItWas) {
-  E2E_NEEDS(Need::LinuxProgram, "signals of Linux");
-  E2E_NEEDS(Need::NoLauncher, "signals of Linux");
-  const int signal = GetParam();
-  Sandbox box;
-  box.WriteTemplate(kCountAfter);
-  box.Write("site/a.htm", ManyEntries(40000));
-  box.Write("database.js", "// from an earlier run\n");
-
-  HeldRun run(box, "site/b.htm", {"site"}, signal);
-  ASSERT_TRUE(run.WaitUntilHeld()) << "the program never reached the FIFO page";
-  EXPECT_GE(run.OutputSize(), std::uintmax_t{1} << 20);
-  const int status = run.Stop(signal);
-  ASSERT_NE(status, -1) << "the signal did not end the program";
-
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
-  EXPECT_EQ(box.Read("database.js"), "// from an earlier run\n");
-  EXPECT_EQ(box.List(), (std::vector<std::string>{"database.js", "site"}));
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, KilledRun, testing::Values(SIGKILL, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM),
-                         [](const auto& p) { return std::string(::sigabbrev_np(p.param)); });
 
 // --- database.js a FIFO ------------------------------------------------
 
