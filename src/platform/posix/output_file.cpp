@@ -135,18 +135,22 @@ FailureCode RewriteInPlace(const std::string& target, int from) {
 // place.
 FailureCode NameUnnamed(int& fd, const std::string& target, std::string& temporary) {
   static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device random;
   const std::string viaProc = "/proc/self/fd/" + std::to_string(fd);
+  const auto linkAs = [&](const std::string& path) {
+    const int linked = ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
+    if (linked == 0 || errno == EEXIST) return linked;
+    return ::linkat(AT_FDCWD, viaProc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+  };
+  // Where there is no target yet, the file takes its name at once, and
+  // nothing is ever seen beside it.
+  if (linkAs(target) == 0) return 0;
+  std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string suffix(6, 'X');
     for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
     const std::string path = TemporaryName(target, suffix);
     const posix::SignalsHeld held;
-    int linked = ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
-    if (linked != 0 && errno != EEXIST) {
-      linked = ::linkat(AT_FDCWD, viaProc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
-    }
-    if (linked == 0) {
+    if (linkAs(path) == 0) {
       if (!posix::NoteTemporary(path)) {
         ::unlink(path.c_str());
         return FromErrno(ENAMETOOLONG);
