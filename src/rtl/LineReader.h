@@ -48,7 +48,7 @@ class MemorySource final : public ByteSource {
 
 class LineReader {
  public:
-  static constexpr std::size_t kDefaultBufferSize = 64 * 1024;
+  static constexpr std::size_t kDefaultBufferSize = std::size_t{64} * 1024;
 
   explicit LineReader(ByteSource& source, std::size_t bufferSize = kDefaultBufferSize);
 

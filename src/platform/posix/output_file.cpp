@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <random>
 #include <string_view>
+#include <utility>
 
 #include "platform/posix/internal.h"
 #include "rtl/PathRules.h"
@@ -43,7 +44,9 @@ FailureCode ResolveLinks(std::string path, std::string& target) {
     if (link.starts_with('/')) {
       path = link;
     } else {
-      path = std::string(rtl::DirectoryPart(path, rtl::kPosixRules)) + link;
+      std::string next(rtl::DirectoryPart(path, rtl::kPosixRules));
+      next += link;
+      path = std::move(next);
     }
   }
   return FromErrno(ELOOP);

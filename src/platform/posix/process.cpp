@@ -36,6 +36,9 @@ std::string ProgramPathFromStart() {
   folder.resize(folder.find('\0'));
   const char* searchPath = std::getenv("PATH");
   std::string found;
+  // getauxval gives every entry of the auxiliary vector as a number; this
+  // one is the address of a string.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   if (const auto* executed = reinterpret_cast<const char*>(::getauxval(AT_EXECFN)); executed != nullptr) {
     // Exactly the path given to execve, which a shell has already looked up.
     const std::string_view path(executed);
@@ -95,6 +98,9 @@ std::vector<std::string> Arguments() { return gArguments; }
 
 std::uint32_t ImageOffset(std::uintptr_t address) {
   Dl_info info{};
+  // The failure report carries the failing place as a number; dladdr wants
+  // it back as the code address it was.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   if (::dladdr(reinterpret_cast<void*>(address), &info) == 0 || info.dli_fbase == nullptr) {
     return static_cast<std::uint32_t>(address);
   }
