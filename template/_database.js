@@ -292,6 +292,13 @@ var ZanthorSearch = (function () {
     this.termIds = new Map();
     this.terms = [];
     this.termCount = new Int32Array(1 << 12);
+    // The words made of ASCII letters and digits only, also in a table of
+    // their own, looked up straight from the text (see readWords): the
+    // slot of a word's hash holds its number + 1.
+    this.asciiSlots = new Int32Array(1 << 14);
+    this.asciiShift = 32 - 14; // slot = the top bits of hash * golden ratio
+    this.asciiUsed = 0;
+    this.termHash = new Int32Array(1 << 12);
     this.listData = null;
     this.listStart = null;
     this.listsReady = false;
@@ -318,7 +325,11 @@ var ZanthorSearch = (function () {
     this.entryBefore = new Int32Array(this.count).fill(-1);
     this.entryAfter = new Int32Array(this.count).fill(-1);
     // Texts seen on more than one page, counted once per page.
-    this.textIds = new Map();
+    // A table of the texts by their hash (see textIdOf), as for the words.
+    this.textKeys = [];
+    this.textHash = new Int32Array(1 << 12);
+    this.textSlots = new Int32Array(1 << 14);
+    this.textShift = 32 - 14;
     this.textPages = new Int32Array(1 << 12);
     this.textLastPage = new Int32Array(1 << 12);
     this.totalTokens = 0;
@@ -335,22 +346,10 @@ var ZanthorSearch = (function () {
   // Reads entries until `deadline` (a now() time) passes; true once the
   // whole index is built.
   Index.prototype.build = function (deadline) {
-    var self = this, strings = this.strings, links = this.links, entry = 0, steps = 0, lastLink = null, lastPage = -1;
-    function addWord(start, end, word) {
-      var id = self.termIds.get(word);
-      if (id === undefined) {
-        id = self.terms.length;
-        self.termIds.set(word, id);
-        self.terms.push(word);
-        if (id >= self.termCount.length) self.termCount = growInt32(self.termCount, id + 1);
-      }
-      self.termCount[id]++;
-      if (self.tokenCount >= self.tokenTerm.length) self.tokenTerm = growInt32(self.tokenTerm, self.tokenCount + 1);
-      self.tokenTerm[self.tokenCount++] = id;
-    }
+    var strings = this.strings, links = this.links, entry = 0, steps = 0, lastLink = null, lastPage = -1;
     while (this.next < this.count) {
       entry = this.next++;
-      var raw = strings[entry], link = links[entry], page, text, textId, last;
+      var raw = strings[entry], link = links[entry], page, text, textId, last, hash;
       if (typeof raw !== "string" || typeof link !== "string") {
         // No tokens, so that the entries' first tokens keep rising.
         this.entryStart[entry] = this.entryEnd[entry] = this.tokenCount;
@@ -381,21 +380,12 @@ var ZanthorSearch = (function () {
       this.entryPage[entry] = page;
       this.entryStart[entry] = this.tokenCount;
       text = raw.indexOf("&") >= 0 ? decodeText(raw) : raw;
-      eachWord(text, addWord);
+      hash = this.readWords(text);
       this.entryEnd[entry] = this.tokenCount;
       this.pageTokens[page] += this.tokenCount - this.entryStart[entry];
       this.pageTokenAll[page] += this.tokenCount - this.entryStart[entry];
       this.pageTokenEnd[page] = this.tokenCount;
-      textId = this.textIds.get(raw);
-      if (textId === undefined) {
-        textId = this.textIds.size;
-        this.textIds.set(raw, textId);
-        if (textId >= this.textPages.length) {
-          this.textPages = growInt32(this.textPages, textId + 1);
-          this.textLastPage = growInt32(this.textLastPage, textId + 1);
-        }
-        this.textLastPage[textId] = -1;
-      }
+      textId = this.textIdOf(raw, hash);
       if (this.textLastPage[textId] !== page) {
         this.textLastPage[textId] = page;
         this.textPages[textId]++;
@@ -404,6 +394,165 @@ var ZanthorSearch = (function () {
       if (++steps % 32 === 0 && now() > deadline) return false;
     }
     return this.finish(deadline);
+  };
+
+  // The hash of a word of ASCII letters and digits in lower case, the same
+  // whether taken from the word or from the text as it is read.
+  var imul = Math.imul; // a local: looking up globals can be slow (node's vm)
+  function stepHash(hash, code) {
+    return imul(hash ^ code, 0x01000193);
+  }
+
+  // Adds the word `word` (folded), new to the index, and gives its number.
+  Index.prototype.newTerm = function (word, hash) {
+    var id = this.terms.length, k;
+    this.termIds.set(word, id);
+    this.terms.push(word);
+    if (id >= this.termCount.length) {
+      this.termCount = growInt32(this.termCount, id + 1);
+      this.termHash = growInt32(this.termHash, id + 1);
+    }
+    if (hash === undefined && /^[a-z0-9]+$/.test(word)) {
+      for (hash = 0, k = 0; k < word.length; k++) hash = stepHash(hash, word.charCodeAt(k));
+    }
+    if (hash !== undefined) {
+      this.termHash[id] = hash;
+      if (++this.asciiUsed * 2 > this.asciiSlots.length) this.rehashAscii();
+      this.placeAscii(id);
+    }
+    return id;
+  };
+
+  Index.prototype.placeAscii = function (id) {
+    var slots = this.asciiSlots, mask = slots.length - 1, at = imul(this.termHash[id], 0x9e3779b1) >>> this.asciiShift;
+    while (slots[at] !== 0) at = (at + 1) & mask;
+    slots[at] = id + 1;
+  };
+
+  Index.prototype.rehashAscii = function () {
+    var old = this.asciiSlots, k;
+    this.asciiSlots = new Int32Array(old.length * 2);
+    this.asciiShift--;
+    for (k = 0; k < old.length; k++) if (old[k] !== 0) this.placeAscii(old[k] - 1);
+  };
+
+  // Adds the words of `text` as tokens: the words eachWord finds, in the
+  // same form. A word of ASCII letters and digits (nearly all of them) is
+  // found in the table without being cut out of the text or lowered. Gives
+  // a hash of the words read.
+  Index.prototype.readWords = function (text) {
+    var n = text.length, i = 0, start, code, kind, needs, hash, id, slots, mask, at, term, len, k, c, word, words = 0;
+    while (i < n) {
+      code = text.charCodeAt(i);
+      if (code < 128) {
+        kind = asciiKind[code];
+        if (kind === 0) {
+          i++;
+          continue;
+        }
+        i++;
+      } else {
+        kind = otherKindAt(text, i);
+        if (kind === 0) {
+          i += width;
+          continue;
+        }
+        if (kind === 4) {
+          words = imul(words ^ this.addToken(fold(text.substr(i, width))), 0x01000193);
+          i += width;
+          continue;
+        }
+        i += width;
+      }
+      start = i - (code < 128 ? 1 : width);
+      needs = kind;
+      hash = code < 128 ? imul(kind === 2 ? code | 32 : code, 0x01000193) : 0;
+      while (i < n) {
+        code = text.charCodeAt(i);
+        if (code < 128) {
+          kind = asciiKind[code];
+          if (kind === 0) break;
+          if (kind > needs) needs = kind;
+          hash = imul(hash ^ (kind === 2 ? code | 32 : code), 0x01000193);
+          i++;
+        } else {
+          kind = otherKindAt(text, i);
+          if (kind === 0 || kind === 4) break;
+          needs = 3;
+          i += width;
+        }
+      }
+      if (needs === 3) {
+        words = imul(words ^ this.addToken(fold(text.slice(start, i))), 0x01000193);
+        continue;
+      }
+      // Look the word up where it stands.
+      len = i - start;
+      slots = this.asciiSlots;
+      mask = slots.length - 1;
+      for (at = imul(hash, 0x9e3779b1) >>> this.asciiShift; (id = slots[at] - 1) >= 0; at = (at + 1) & mask) {
+        if (this.termHash[id] !== hash) continue;
+        term = this.terms[id];
+        if (term.length !== len) continue;
+        for (k = 0; k < len; k++) {
+          c = text.charCodeAt(start + k);
+          if (c !== term.charCodeAt(k) && (c | 32) !== term.charCodeAt(k)) break;
+        }
+        if (k === len) break;
+      }
+      if (id < 0) {
+        word = text.slice(start, i);
+        id = this.newTerm(needs === 1 ? word : word.toLowerCase(), hash);
+      }
+      this.termCount[id]++;
+      if (this.tokenCount >= this.tokenTerm.length) this.tokenTerm = growInt32(this.tokenTerm, this.tokenCount + 1);
+      this.tokenTerm[this.tokenCount++] = id;
+      words = imul(words ^ id, 0x01000193);
+    }
+    return words;
+  };
+
+  // The number of the text `raw` (texts equal as strings share one), given
+  // the hash of its words: the hash of the text is made of that, its length
+  // and a few of its characters, cheaper than hashing it whole.
+  Index.prototype.textIdOf = function (raw, words) {
+    var n = raw.length, hash = imul(words ^ n, 0x01000193), slots = this.textSlots, mask = slots.length - 1, at, id;
+    if (n > 0) hash = imul(hash ^ (raw.charCodeAt(0) | (raw.charCodeAt(n - 1) << 16)), 0x01000193) ^ raw.charCodeAt(n >> 1);
+    for (at = imul(hash, 0x9e3779b1) >>> this.textShift; (id = slots[at] - 1) >= 0; at = (at + 1) & mask) {
+      if (this.textHash[id] === hash && this.textKeys[id] === raw) return id;
+    }
+    id = this.textKeys.length;
+    this.textKeys.push(raw);
+    if (id >= this.textPages.length) {
+      this.textPages = growInt32(this.textPages, id + 1);
+      this.textLastPage = growInt32(this.textLastPage, id + 1);
+      this.textHash = growInt32(this.textHash, id + 1);
+    }
+    this.textLastPage[id] = -1;
+    this.textHash[id] = hash;
+    if ((id + 1) * 2 > slots.length) {
+      this.textSlots = new Int32Array(slots.length * 2);
+      this.textShift--;
+      for (at = 0; at < id; at++) this.placeText(at);
+    }
+    this.placeText(id);
+    return id;
+  };
+
+  Index.prototype.placeText = function (id) {
+    var slots = this.textSlots, mask = slots.length - 1, at = imul(this.textHash[id], 0x9e3779b1) >>> this.textShift;
+    while (slots[at] !== 0) at = (at + 1) & mask;
+    slots[at] = id + 1;
+  };
+
+  // Adds a token of the word `word` (folded), and gives its number.
+  Index.prototype.addToken = function (word) {
+    var id = this.termIds.get(word);
+    if (id === undefined) id = this.newTerm(word);
+    this.termCount[id]++;
+    if (this.tokenCount >= this.tokenTerm.length) this.tokenTerm = growInt32(this.tokenTerm, this.tokenCount + 1);
+    this.tokenTerm[this.tokenCount++] = id;
+    return id;
   };
 
   // Marks the text repeated on half the pages or more, once all are read:
@@ -522,7 +671,9 @@ var ZanthorSearch = (function () {
     for (e = 0; e < pages; e++) this.totalTokens += this.pageTokens[e];
     this.finished = true;
     // Only needed while reading.
-    this.textIds = null;
+    this.textKeys = null;
+    this.textHash = null;
+    this.textSlots = null;
     this.textPages = null;
     this.textLastPage = null;
     this.entryText = null;

@@ -384,6 +384,34 @@ describe("building the index for the search page", () => {
     assert.deepEqual(JSON.parse(JSON.stringify(links(whole.search("beta", 0, 10).results))), ["c"]);
   });
 
+  test("reads every word and text as eachWord and string equality do, past the tables' first sizes", () => {
+    // Words in every form (capitals, accents, folds that end in ASCII,
+    // scripts without spaces), and more distinct words and texts than the
+    // lookup tables first hold, so that they grow while being read.
+    const forms = ["Éric eric ERIC", "Straße STRASSE strasse", "naïve NAIVE", "x2 X2 2x", "漢字 かな", "a_b a-b"];
+    const strings = [...forms];
+    // Each word again in the next text: a word the tables lost would be
+    // taken as new there.
+    for (let i = 0; i < 20000; i++) strings.push(`w${i.toString(36)} Common ${i % 3 ? "Tail" : "tail"} w${(i - 1).toString(36)}`);
+    // Texts equal in their words only, and one text on every page.
+    strings.push("same, words", "same words", "same words");
+    const linksOf = strings.map((_, i) => `p${i % 40}.htm`);
+    for (let p = 0; p < 40; p++) {
+      strings.push("Footer of every page");
+      linksOf.push(`p${p}.htm`);
+    }
+    const { eachWord } = db.ZanthorSearch;
+    const expected = new Map();
+    for (const text of strings) eachWord(text, (start, end, word) => expected.set(word, (expected.get(word) || 0) + 1));
+    const index = db.ZanthorSearch.createIndex(strings, linksOf).buildAll();
+    assert.equal(index.terms.length, expected.size);
+    for (const [word, count] of expected) assert.equal(index.termCount[index.termIds.get(word)], count, word);
+    assert.equal(index.tokenCount, [...expected.values()].reduce((a, b) => a + b));
+    const footer = strings.length - 1;
+    assert.equal(index.boilerplate[footer], 1);
+    assert.equal(index.boilerplate.reduce((a, b) => a + b), 40);
+  });
+
   test("takes the most frequent words a typed start begins, read or being read", () => {
     const words = Array.from({ length: 60 }, (_, i) => `zeta${String(i).padStart(2, "0")}`);
     // zeta00 once, zeta01 twice, ...: the most frequent are the last ones.
