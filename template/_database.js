@@ -148,49 +148,68 @@ var ZanthorSearch = (function () {
     return kindOf(code, text.charAt(i));
   }
 
-  // Calls found(start, end, folded) for each word of `text`, in order.
-  function eachWord(text, found) {
-    var n = text.length, i = 0, start, code, kind, needs, word;
+  // The next word of `text` from `i`: gives where it ends, or -1 when there
+  // is none, and leaves where it starts in `wordStart`, and in `wordNeeds`
+  // what its folding needs: 1 none, 2 ASCII lower case, 3 fold(), 4 fold()
+  // of a character that is a word alone. For 1 and 2, `wordHash` is the
+  // hash of the word in lower case (see stepHash).
+  var wordStart = 0, wordNeeds = 0, wordHash = 0;
+  var imul = Math.imul; // a local: looking up globals can be slow (node's vm)
+  function nextWord(text, i) {
+    var n = text.length, code, kind, needs, hash;
     while (i < n) {
       code = text.charCodeAt(i);
       if (code < 128) {
         kind = asciiKind[code];
-        if (kind === 0) {
-          i++;
-          continue;
-        }
+        if (kind !== 0) break;
         i++;
       } else {
         kind = otherKindAt(text, i);
-        if (kind === 0) {
-          i += width;
-          continue;
-        }
         if (kind === 4) {
-          found(i, i + width, fold(text.substr(i, width)));
-          i += width;
-          continue;
+          wordStart = i;
+          wordNeeds = 4;
+          return i + width;
         }
+        if (kind !== 0) break;
         i += width;
       }
-      start = i - (code < 128 ? 1 : width);
-      needs = kind;
-      while (i < n) {
-        code = text.charCodeAt(i);
-        if (code < 128) {
-          kind = asciiKind[code];
-          if (kind === 0) break;
-          if (kind > needs) needs = kind;
-          i++;
-        } else {
-          kind = otherKindAt(text, i);
-          if (kind === 0 || kind === 4) break;
-          needs = 3;
-          i += width;
-        }
+    }
+    if (i >= n) return -1;
+    wordStart = i;
+    needs = kind;
+    if (code < 128) {
+      hash = imul(kind === 2 ? code | 32 : code, 0x01000193);
+      i++;
+    } else {
+      hash = 0;
+      i += width;
+    }
+    while (i < n) {
+      code = text.charCodeAt(i);
+      if (code < 128) {
+        kind = asciiKind[code];
+        if (kind === 0) break;
+        if (kind > needs) needs = kind;
+        hash = imul(hash ^ (kind === 2 ? code | 32 : code), 0x01000193);
+        i++;
+      } else {
+        kind = otherKindAt(text, i);
+        if (kind === 0 || kind === 4) break;
+        needs = 3;
+        i += width;
       }
-      word = text.slice(start, i);
-      found(start, i, needs === 1 ? word : needs === 2 ? word.toLowerCase() : fold(word));
+    }
+    wordNeeds = needs;
+    wordHash = hash;
+    return i;
+  }
+
+  // Calls found(start, end, folded) for each word of `text`, in order.
+  function eachWord(text, found) {
+    var i = 0, word;
+    while ((i = nextWord(text, i)) >= 0) {
+      word = text.slice(wordStart, i);
+      found(wordStart, i, wordNeeds === 1 ? word : wordNeeds === 2 ? word.toLowerCase() : fold(word));
     }
   }
 
@@ -398,7 +417,6 @@ var ZanthorSearch = (function () {
 
   // The hash of a word of ASCII letters and digits in lower case, the same
   // whether taken from the word or from the text as it is read.
-  var imul = Math.imul; // a local: looking up globals can be slow (node's vm)
   function stepHash(hash, code) {
     return imul(hash ^ code, 0x01000193);
   }
@@ -441,51 +459,14 @@ var ZanthorSearch = (function () {
   // found in the table without being cut out of the text or lowered. Gives
   // a hash of the words read.
   Index.prototype.readWords = function (text) {
-    var n = text.length, i = 0, start, code, kind, needs, hash, id, slots, mask, at, term, len, k, c, word, words = 0;
-    while (i < n) {
-      code = text.charCodeAt(i);
-      if (code < 128) {
-        kind = asciiKind[code];
-        if (kind === 0) {
-          i++;
-          continue;
-        }
-        i++;
-      } else {
-        kind = otherKindAt(text, i);
-        if (kind === 0) {
-          i += width;
-          continue;
-        }
-        if (kind === 4) {
-          words = imul(words ^ this.addToken(fold(text.substr(i, width))), 0x01000193);
-          i += width;
-          continue;
-        }
-        i += width;
-      }
-      start = i - (code < 128 ? 1 : width);
-      needs = kind;
-      hash = code < 128 ? imul(kind === 2 ? code | 32 : code, 0x01000193) : 0;
-      while (i < n) {
-        code = text.charCodeAt(i);
-        if (code < 128) {
-          kind = asciiKind[code];
-          if (kind === 0) break;
-          if (kind > needs) needs = kind;
-          hash = imul(hash ^ (kind === 2 ? code | 32 : code), 0x01000193);
-          i++;
-        } else {
-          kind = otherKindAt(text, i);
-          if (kind === 0 || kind === 4) break;
-          needs = 3;
-          i += width;
-        }
-      }
-      if (needs === 3) {
+    var i = 0, start, hash, id, slots, mask, at, term, len, k, c, word, words = 0;
+    while ((i = nextWord(text, i)) >= 0) {
+      start = wordStart;
+      if (wordNeeds >= 3) {
         words = imul(words ^ this.addToken(fold(text.slice(start, i))), 0x01000193);
         continue;
       }
+      hash = wordHash;
       // Look the word up where it stands.
       len = i - start;
       slots = this.asciiSlots;
@@ -502,7 +483,7 @@ var ZanthorSearch = (function () {
       }
       if (id < 0) {
         word = text.slice(start, i);
-        id = this.newTerm(needs === 1 ? word : word.toLowerCase(), hash);
+        id = this.newTerm(wordNeeds === 1 ? word : word.toLowerCase(), hash);
       }
       this.termCount[id]++;
       if (this.tokenCount >= this.tokenTerm.length) this.tokenTerm = growInt32(this.tokenTerm, this.tokenCount + 1);
