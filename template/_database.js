@@ -441,10 +441,16 @@ var ZanthorSearch = (function () {
     return id;
   };
 
-  Index.prototype.placeAscii = function (id) {
-    var slots = this.asciiSlots, mask = slots.length - 1, at = imul(this.termHash[id], 0x9e3779b1) >>> this.asciiShift;
+  // Puts number `id`, of hash `hash`, in the free slot of `slots` (whose
+  // length is 1 << (32 - shift)) where lookups will look for it.
+  function place(slots, shift, hash, id) {
+    var mask = slots.length - 1, at = imul(hash, 0x9e3779b1) >>> shift;
     while (slots[at] !== 0) at = (at + 1) & mask;
     slots[at] = id + 1;
+  }
+
+  Index.prototype.placeAscii = function (id) {
+    place(this.asciiSlots, this.asciiShift, this.termHash[id], id);
   };
 
   Index.prototype.rehashAscii = function () {
@@ -514,16 +520,10 @@ var ZanthorSearch = (function () {
     if ((id + 1) * 2 > slots.length) {
       this.textSlots = new Int32Array(slots.length * 2);
       this.textShift--;
-      for (at = 0; at < id; at++) this.placeText(at);
+      for (at = 0; at < id; at++) place(this.textSlots, this.textShift, this.textHash[at], at);
     }
-    this.placeText(id);
+    place(this.textSlots, this.textShift, hash, id);
     return id;
-  };
-
-  Index.prototype.placeText = function (id) {
-    var slots = this.textSlots, mask = slots.length - 1, at = imul(this.textHash[id], 0x9e3779b1) >>> this.textShift;
-    while (slots[at] !== 0) at = (at + 1) & mask;
-    slots[at] = id + 1;
   };
 
   // Adds a token of the word `word` (folded), and gives its number.
