@@ -325,6 +325,7 @@ var ZanthorSearch = (function () {
     // found from the entries' first tokens (see entryAt).
     this.tokenCount = 0;
     this.tokenTerm = new Int32Array(1 << 16);
+    this.tokenEntry = null; // each token's entry, from when the lists are laid out until finished
     // Entries: their page, first token, end token, text group.
     this.entryPage = new Int32Array(this.count).fill(-1);
     this.entryStart = new Int32Array(this.count);
@@ -579,16 +580,25 @@ var ZanthorSearch = (function () {
       this.listCursor = this.listStart.slice(0, terms);
       this.listData = new Int32Array(tokens);
       this.fillAt = 0;
+      this.fillEntry = 0;
     }
     if (!this.listsReady) {
-      var cursor = this.listCursor, data = this.listData, tokenTerm = this.tokenTerm;
+      // Each token's word is read once here, so its place then holds the
+      // token's entry, which counting the long lists below looks up.
+      var cursor = this.listCursor, data = this.listData, tokenTerm = this.tokenTerm, ends = this.entryEnd, entry = this.fillEntry;
       while (this.fillAt < tokens) {
-        for (t = Math.min(tokens, this.fillAt + COUNT_PIECE), at = this.fillAt; at < t; at++) data[cursor[tokenTerm[at]]++] = at;
+        for (t = Math.min(tokens, this.fillAt + COUNT_PIECE), at = this.fillAt; at < t; at++) {
+          while (ends[entry] <= at) entry++;
+          data[cursor[tokenTerm[at]]++] = at;
+          tokenTerm[at] = entry;
+        }
         this.fillAt = t;
+        this.fillEntry = entry;
         if (this.fillAt < tokens && now() > deadline) return false;
       }
       this.listsReady = true;
       this.listCursor = null;
+      this.tokenEntry = tokenTerm;
       this.tokenTerm = null;
     }
     for (; this.compactAt < terms; this.compactAt++) {
@@ -651,6 +661,7 @@ var ZanthorSearch = (function () {
     this.totalTokens = 0;
     for (e = 0; e < pages; e++) this.totalTokens += this.pageTokens[e];
     this.finished = true;
+    this.tokenEntry = null;
     // Only needed while reading.
     this.textKeys = null;
     this.textHash = null;
@@ -685,8 +696,9 @@ var ZanthorSearch = (function () {
   // Counts positions[from, to) into the tally.
   Index.prototype.countInto = function (positions, from, to, tally) {
     var k, e = tally.entry, page, last = tally.last, at = tally.at, slot = tally.slot, counts = tally.counts, titles = tally.titles, alone = tally.alone, starts = tally.starts;
+    var tokenEntry = this.tokenEntry;
     for (k = from; k < to; k++) {
-      e = this.entryAt(positions[k], e);
+      e = tokenEntry ? tokenEntry[positions[k]] : this.entryAt(positions[k], e);
       page = this.entryPage[e];
       if (page !== last) {
         at = slot[page];
