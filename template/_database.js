@@ -318,6 +318,13 @@ var ZanthorSearch = (function () {
     this.asciiShift = 32 - 14; // slot = the top bits of hash * golden ratio
     this.asciiUsed = 0;
     this.termHash = new Int32Array(1 << 12);
+    // Their characters one after the other: those of word w from
+    // termCharStart[w], termLength[w] of them (compared without going to
+    // the strings, which lie all over memory).
+    this.termChars = new Uint8Array(1 << 16);
+    this.termCharsUsed = 0;
+    this.termCharStart = new Int32Array(1 << 12);
+    this.termLength = new Int32Array(1 << 12);
     this.listData = null;
     this.listStart = null;
     this.listsReady = false;
@@ -430,12 +437,22 @@ var ZanthorSearch = (function () {
     if (id >= this.termCount.length) {
       this.termCount = growInt32(this.termCount, id + 1);
       this.termHash = growInt32(this.termHash, id + 1);
+      this.termCharStart = growInt32(this.termCharStart, id + 1);
+      this.termLength = growInt32(this.termLength, id + 1);
     }
     if (hash === undefined && /^[a-z0-9]+$/.test(word)) {
       for (hash = 0, k = 0; k < word.length; k++) hash = stepHash(hash, word.charCodeAt(k));
     }
     if (hash !== undefined) {
       this.termHash[id] = hash;
+      if (this.termCharsUsed + word.length > this.termChars.length) {
+        var chars = new Uint8Array(Math.max(this.termCharsUsed + word.length, this.termChars.length * 2));
+        chars.set(this.termChars);
+        this.termChars = chars;
+      }
+      this.termCharStart[id] = this.termCharsUsed;
+      this.termLength[id] = word.length;
+      for (k = 0; k < word.length; k++) this.termChars[this.termCharsUsed++] = word.charCodeAt(k);
       if (++this.asciiUsed * 2 > this.asciiSlots.length) this.rehashAscii();
       this.placeAscii(id);
     }
@@ -466,7 +483,7 @@ var ZanthorSearch = (function () {
   // found in the table without being cut out of the text or lowered. Gives
   // a hash of the words read.
   Index.prototype.readWords = function (text) {
-    var i = 0, start, hash, id, slots, mask, at, term, len, k, c, word, words = 0;
+    var i = 0, start, hash, id, slots, mask, at, len, k, c, word, words = 0, termHash, termLength, termCharStart, termChars;
     while ((i = nextWord(text, i)) >= 0) {
       start = wordStart;
       if (wordNeeds >= 3) {
@@ -478,13 +495,15 @@ var ZanthorSearch = (function () {
       len = i - start;
       slots = this.asciiSlots;
       mask = slots.length - 1;
+      termHash = this.termHash;
+      termLength = this.termLength;
+      termCharStart = this.termCharStart;
+      termChars = this.termChars;
       for (at = imul(hash, 0x9e3779b1) >>> this.asciiShift; (id = slots[at] - 1) >= 0; at = (at + 1) & mask) {
-        if (this.termHash[id] !== hash) continue;
-        term = this.terms[id];
-        if (term.length !== len) continue;
-        for (k = 0; k < len; k++) {
-          c = text.charCodeAt(start + k);
-          if (c !== term.charCodeAt(k) && (c | 32) !== term.charCodeAt(k)) break;
+        if (termHash[id] !== hash || termLength[id] !== len) continue;
+        // Letters and digits: | 32 lowers a capital and changes no other.
+        for (k = 0, c = termCharStart[id] - start; k < len; k++) {
+          if ((text.charCodeAt(start + k) | 32) !== termChars[start + k + c]) break;
         }
         if (k === len) break;
       }
