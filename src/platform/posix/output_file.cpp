@@ -88,6 +88,25 @@ int OpenNamed(const std::string& target, std::string& temporary) {
   return fd;
 }
 
+// Copies the first `size` bytes of `from` to `to`, where `to` stands.
+FailureCode CopyWhole(int to, int from, off_t size) {
+  off_t at = 0;
+  while (at < size) {
+    const ssize_t n = ::sendfile(to, from, &at, static_cast<std::size_t>(size - at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? FromErrno(errno) : code::kWriteFault;
+  }
+  return 0;
+}
+
+// Gives `fd` the mode of `st`, and its owner as far as the user may.
+void TakeModeAndOwner(int fd, const struct stat& st) {
+  ::fchmod(fd, st.st_mode & 07777);
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+    [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+  }
+}
+
 // Makes sure that `fd`, a regular file, can take `size` bytes before any of
 // its own is changed: within the file-size limit, and the space reserved
 // (or, where the file system cannot reserve it, seen to be free).
@@ -120,12 +139,7 @@ FailureCode RewriteInPlace(const std::string& target, int from) {
   const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return FromErrno(errno);
   FailureCode failure = ReserveSpace(fd, static_cast<std::uint64_t>(st.st_size));
-  off_t at = 0;
-  while (failure == 0 && at < st.st_size) {
-    const ssize_t n = ::sendfile(fd, from, &at, static_cast<std::size_t>(st.st_size - at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) failure = n < 0 ? FromErrno(errno) : code::kWriteFault;
-  }
+  if (failure == 0) failure = CopyWhole(fd, from, st.st_size);
   if (failure == 0 && ::ftruncate(fd, st.st_size) != 0) failure = FromErrno(errno);
   if (const FailureCode closed = posix::CloseFd(fd); failure == 0) failure = closed;
   return failure;
@@ -172,19 +186,10 @@ FailureCode NameUnnamed(int& fd, const std::string& target, std::string& tempora
     ::close(named);
     return failure;
   }
-  ::fchmod(named, st.st_mode & 07777);
-  if (::fchown(named, st.st_uid, st.st_gid) != 0) {
-    [[maybe_unused]] const int ignored = ::fchown(named, static_cast<uid_t>(-1), st.st_gid);
-  }
-  off_t from = 0;
-  while (from < st.st_size) {
-    const ssize_t n = ::sendfile(named, fd, &from, static_cast<std::size_t>(st.st_size - from));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const FailureCode failure = n < 0 ? FromErrno(errno) : code::kWriteFault;
-      ::close(named);
-      return failure;
-    }
+  TakeModeAndOwner(named, st);
+  if (const FailureCode failure = CopyWhole(named, fd, st.st_size)) {
+    ::close(named);
+    return failure;
   }
   ::close(fd);
   fd = named;
@@ -257,10 +262,7 @@ FailureCode OutputFile::Open(const std::string& path, bool inPlaceAllowed) {
     if (fd >= 0) {
       handle_ = fd;
       if (exists) {
-        ::fchmod(fd, existing.st_mode & 07777);
-        if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-          [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
-        }
+        TakeModeAndOwner(fd, existing);
       } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
