@@ -12,7 +12,8 @@
 //
 // Prints each query's rank (0 when not found) and, per set, how many wanted
 // pages are first, in the top 3 and in the top 10, and the mean reciprocal
-// rank. With --verbose, also the first five pages of each query.
+// rank, and the same summed over every set whose name begins with
+// "held-out". With --verbose, also the first five pages of each query.
 "use strict";
 
 const fs = require("node:fs");
@@ -63,6 +64,10 @@ function main() {
     const { strings, links } = readEntries(file);
     indexes.set(site, search.createIndex(strings, links).buildAll());
   }
+  const summary = (name, tally) =>
+    `${name}: first ${tally.first}/${tally.count}, top 3 ${tally.top3}/${tally.count}, top 10 ${tally.top10}/${tally.count}, MRR ${(tally.reciprocal / Math.max(1, tally.count)).toFixed(3)}`;
+  const heldOut = { count: 0, first: 0, top3: 0, top10: 0, reciprocal: 0 };
+  let heldOutSets = 0;
   for (const set of Object.keys(queries)) {
     if (set === "_") continue;
     const tally = { count: 0, first: 0, top3: 0, top10: 0, reciprocal: 0 };
@@ -84,8 +89,13 @@ function main() {
         if (verbose) for (const link of pageLinks.slice(0, 5)) console.log(`        ${link}`);
       }
     }
-    console.log(`${set}: first ${tally.first}/${tally.count}, top 3 ${tally.top3}/${tally.count}, top 10 ${tally.top10}/${tally.count}, MRR ${(tally.reciprocal / Math.max(1, tally.count)).toFixed(3)}`);
+    console.log(summary(set, tally));
+    if (set.startsWith("held-out")) {
+      heldOutSets++;
+      for (const key of Object.keys(heldOut)) heldOut[key] += tally[key];
+    }
   }
+  if (heldOutSets > 1) console.log(summary("held-out (all)", heldOut));
 }
 
 main();
