@@ -31,8 +31,9 @@
 // SearchDatabase.lastCorrections() then says which. Pages are ranked by
 // how rare the words are and how often they occur (long pages weigh less),
 // more where they are in the title, begin a text, name the page's file or
-// stand close together in order; text
-// that repeats on a large share of pages (navigation, footers) counts for
+// stand close together in order, by the page's best passage, and where
+// the page sets them apart as a heading or a term it defines; text that
+// repeats on a large share of pages (navigation, footers) counts for
 // nothing.
 //
 // ZanthorSearch.createIndex(KeyString, KeyLink) builds the same index in
@@ -271,7 +272,12 @@ var ZanthorSearch = (function () {
   // LINK_WEIGHT times their rarity, times the share of the name they make.
   var TITLE_WEIGHT = 1.5, EMPHASIS_WEIGHT = 1, STARTS_WEIGHT = 1.5, LINK_WEIGHT = 1.5;
   var PREFIX_WEIGHT = 0.5, TYPO_WEIGHT = 0.7;
-  var WEIGHTS = { title: TITLE_WEIGHT, emphasis: EMPHASIS_WEIGHT, starts: STARTS_WEIGHT, link: LINK_WEIGHT, k1: K1, b: B };
+  // On the best PASSAGE_POOL pages: their best passage of PASSAGE_TOKENS
+  // words adds PASSAGE_WEIGHT times its score; a text that stands as a
+  // heading or a term defined adds up to DEFINED_WEIGHT times the query's
+  // rarity (see evidenceOf).
+  var PASSAGE_WEIGHT = 0.5, PASSAGE_TOKENS = 80, PASSAGE_POOL = 30, DEFINED_WEIGHT = 1.25;
+  var WEIGHTS = { title: TITLE_WEIGHT, emphasis: EMPHASIS_WEIGHT, starts: STARTS_WEIGHT, link: LINK_WEIGHT, passage: PASSAGE_WEIGHT, defined: DEFINED_WEIGHT, passageTokens: PASSAGE_TOKENS, k1: K1, b: B };
   var MAX_VARIANTS = 50;
   var MAX_VARIANTS_READING = 8; // while the index is still being read
   var PROXIMITY_POOL = 200;
@@ -760,13 +766,16 @@ var ZanthorSearch = (function () {
   // whose first token is not after it. `near` is an entry to try first
   // (the one of the position before, in a rising list), or -1.
   Index.prototype.entryAt = function (position, near) {
-    var starts = this.entryStart, ends = this.entryEnd, low = 0, high = this.next, middle, stop;
+    var starts = this.entryStart, ends = this.entryEnd, low = 0, high = this.next, middle, stop, step;
     if (near >= 0 && starts[near] <= position) {
       if (position < ends[near]) return near;
       for (stop = Math.min(high, near + 8), middle = near + 1; middle < stop && starts[middle] <= position; middle++) {
         if (position < ends[middle]) return middle;
       }
       low = middle;
+      // Further on: in steps that double, then halving the last.
+      for (step = 16; low + step < high && starts[low + step] <= position; step *= 2) low += step;
+      if (low + step < high) high = low + step;
     }
     while (low < high) {
       middle = (low + high) >>> 1;
@@ -912,11 +921,13 @@ var ZanthorSearch = (function () {
   // notes the words corrected and the words to mark.
   Index.prototype.plan = function (query) {
     var parts = parseQuery(query), plan = { parts: [], corrections: [], whole: new Set(), prefixes: [], empty: parts.length === 0 };
-    var i, w, c, part, choices, item, words, weight, missing, last;
+    var i, w, c, part, choices, item, words, wholeWords, wholeOnly, weight, missing, last;
     for (i = 0; i < parts.length; i++) {
       part = parts[i];
       item = { words: part.words, choices: [] };
       words = [];
+      wholeWords = [];
+      wholeOnly = true;
       weight = 1;
       missing = false;
       for (w = 0; w < part.words.length; w++) {
@@ -935,9 +946,15 @@ var ZanthorSearch = (function () {
         } else {
           if (choices.length > 0 && choices[0].weight < weight) weight = choices[0].weight;
           words.push(choices.reduce(function (all, choice) { return all.concat(choice.lists); }, []));
+          wholeWords.push(choices.reduce(function (all, choice) { return choice.prefix || choice.typo ? all : all.concat(choice.lists); }, []));
+          if (choices.length > 0 && choices[choices.length - 1].prefix) wholeOnly = false;
         }
       }
-      if (part.words.length > 1 && !missing) item.choices = [{ lists: [phraseStarts(words)], ids: [-1], weight: weight, terms: [], typo: false }];
+      if (part.words.length > 1 && !missing) {
+        // Where the phrase stands with every word whole, when that differs.
+        item.choices = [{ lists: [phraseStarts(words)], ids: [-1], weight: weight, terms: [], typo: false }];
+        if (!wholeOnly || weight < 1) item.choices[0].wholeLists = [phraseStarts(wholeWords)];
+      }
       plan.parts.push(item);
     }
     return plan;
@@ -1009,15 +1026,18 @@ var ZanthorSearch = (function () {
       for (k = 0; k < candidates.length; k++) scores[candidates[k]] += w.link * this.linkMatch(plan, partIdf, candidates[k]);
     }
     candidates.sort(function (x, y) { return scores[y] - scores[x] || x - y; });
-    // Words close together, in the query's order, on the best pages.
-    if (parts.length > 1 && candidates.length > 0) {
-      var pool = candidates.slice(0, PROXIMITY_POOL), where = this.positionsOn(plan, pool), gap;
+    // On the best pages: words close together, in the query's order; the
+    // best passage; the query set apart as a heading or a term defined.
+    if (candidates.length > 0 && (parts.length > 1 || w.passage > 0 || w.defined > 0)) {
+      var pool = candidates.slice(0, parts.length > 1 ? PROXIMITY_POOL : PASSAGE_POOL), where = this.positionsOn(plan, pool), gap;
+      var evidence = w.passage > 0 || w.defined > 0 ? this.evidenceOf(plan, partIdf) : null;
       for (k = 0; k < pool.length; k++) {
         page = pool[k];
         for (i = 0; i + 1 < parts.length; i++) {
           gap = closestGap(where[k][i], where[k][i + 1], parts[i].words.length);
           if (gap < Infinity) scores[page] += Math.min(partIdf[i], partIdf[i + 1]) * 2 / gap;
         }
+        if (evidence && k < PASSAGE_POOL) scores[page] += evidence(where[k], page);
       }
       candidates.sort(function (x, y) { return scores[y] - scores[x] || x - y; });
     }
@@ -1025,6 +1045,125 @@ var ZanthorSearch = (function () {
     result.pages = candidates;
     result.scores = scores;
     return result;
+  };
+
+  // Whether a text ends a sentence or a heading's number, so that what
+  // follows it does not carry on its sentence; whether it ends a clause;
+  // whether it carries on a sentence (begins with a small letter).
+  var endsSentence = /(^|[.:;!?\u2014\u2013\u00b6]|[0-9])\s*$/, endsClause = /[.,;]\s*$/, beginsLowerCase = /^\s*\p{Ll}/u;
+
+  // The evidence on a page beyond its counts: a function of the sorted
+  // positions of each part of the query on a page and the page, that gives
+  // what the page's score gains. Two kinds:
+  //
+  // The best passage: the pages are scored again as BM25 scores passages
+  // of PASSAGE_TOKENS words, and the best passage of each counts, so that
+  // a long page with a section about the query is not outweighed by one
+  // that mentions its words all over. A part's rarity among passages is
+  // that of its positions among as many passages as the site's words make,
+  // each a half step from the next.
+  //
+  // A heading or a term defined: a short text made mostly of the query's
+  // words, in which every part stands, that does not carry on the sentence
+  // before it or end a clause, and is followed by a longer text that does
+  // not carry on a sentence either (the definition, the section under the
+  // heading). It adds the rarity of the query's parts times the share of
+  // that text they make, for the best such text of the page; a longer word
+  // that the word being typed begins counts as PREFIX_WEIGHT of a word.
+  // (Only for queries of up to 30 parts, whose parts fit in a bit mask.)
+  Index.prototype.evidenceOf = function (plan, partIdf) {
+    var self = this, w = this.weights, parts = plan.parts, count = parts.length, span = w.passageTokens, k1 = w.k1;
+    var total = this.finished ? this.totalTokens : this.tokenCount, passages = Math.max(1, total / (span / 2)), passageIdf = [];
+    var rarity = 0, wholeLists = [], i, c, l, df;
+    for (i = 0; i < count; i++) {
+      wholeLists.push([]);
+      for (df = 0, c = 0; c < parts[i].choices.length; c++) {
+        for (l = 0; l < parts[i].choices[c].lists.length; l++) df += parts[i].choices[c].lists[l].length;
+        if (!parts[i].choices[c].prefix && !parts[i].choices[c].typo) wholeLists[i] = wholeLists[i].concat(parts[i].choices[c].wholeLists || parts[i].choices[c].lists);
+      }
+      df = Math.min(df, passages);
+      passageIdf.push(Math.log(1 + (passages - df + 0.5) / (df + 0.5)));
+      rarity += partIdf[i];
+    }
+    var defined = w.defined > 0 && count <= 30, all = (1 << count) - 1, tf = new Float64Array(count), cursor = new Int32Array(count), ends = this.entryEnd;
+    var wordsOf = parts.map(function (part) { return part.words.length; });
+    // Whether the part's position is of its words found whole, rather than
+    // of longer words that the word being typed begins.
+    function isWhole(part, position) {
+      for (var l = 0, list; l < wholeLists[part].length; l++) {
+        list = wholeLists[part][l];
+        if (list[lowerBound(list, position)] === position) return true;
+      }
+      return false;
+    }
+    return function (where, page) {
+      var n = 0, k, j, best = 0, from, to, sum, part, entry = -1, e, mask = 0, words = 0, term = 0, gain = 0, first = 0, exact;
+      var positions, owners;
+      for (i = 0; i < count; i++) n += where[i].length;
+      if (n === 0) return 0;
+      // The parts' positions, merged in order.
+      if (count === 1) {
+        positions = where[0];
+        owners = null;
+      } else {
+        positions = new Int32Array(n);
+        owners = new Int32Array(n);
+        cursor.fill(0);
+        for (k = 0; k < n; k++) {
+          for (part = -1, i = 0; i < count; i++) {
+            if (cursor[i] < where[i].length && (part < 0 || where[i][cursor[i]] < where[part][cursor[part]])) part = i;
+          }
+          positions[k] = where[part][cursor[part]++];
+          owners[k] = part;
+        }
+      }
+      if (w.passage > 0) {
+        tf.fill(0);
+        for (from = 0, to = 0; from < n; from++) {
+          for (; to < n && positions[to] < positions[from] + span; to++) tf[owners ? owners[to] : 0]++;
+          for (sum = 0, i = 0; i < count; i++) if (tf[i] > 0) sum += passageIdf[i] * tf[i] * (k1 + 1) / (tf[i] + k1);
+          if (sum > best) best = sum;
+          tf[owners ? owners[from] : 0]--;
+        }
+        gain += w.passage * best;
+      }
+      if (defined) {
+        // The texts the positions are in, each with the parts it holds and
+        // how many of the query's words (at most) it holds.
+        for (k = 0; k <= n; k++) {
+          e = k === n ? -2 : entry >= 0 && positions[k] < ends[entry] ? entry : self.entryAt(positions[k], entry);
+          if (e !== entry) {
+            if (entry >= 0 && mask === all && self.headingShare(entry, words) > term) {
+              for (exact = 0, j = first; j < k; j++) {
+                part = owners ? owners[j] : 0;
+                exact += wordsOf[part] * (isWhole(part, positions[j]) ? 1 : PREFIX_WEIGHT);
+              }
+              term = Math.max(term, self.headingShare(entry, exact));
+            }
+            entry = e;
+            first = k;
+            mask = 0;
+            words = 0;
+          }
+          if (k === n) break;
+          part = owners ? owners[k] : 0;
+          mask |= 1 << part;
+          words += wordsOf[part];
+        }
+        gain += w.defined * rarity * term;
+      }
+      return gain;
+    };
+  };
+
+  // The share of the entry that `words` words of the query make when it
+  // stands as a heading or a term defined (see evidenceOf), else 0.
+  Index.prototype.headingShare = function (entry, words) {
+    var size = this.entryEnd[entry] - this.entryStart[entry], next = this.entryAfter[entry], before = this.entryBefore[entry];
+    if (words * 2 < size || next < 0 || this.entryEnd[next] - this.entryStart[next] <= size || this.isTitle(entry)) return 0;
+    if (endsClause.test(this.textOf(entry)) || beginsLowerCase.test(this.textOf(next))) return 0;
+    if (before >= 0 && !this.boilerplate[before] && !this.isTitle(before) && !endsSentence.test(this.textOf(before))) return 0;
+    return Math.min(1, words / size);
   };
 
   // How well the page's file name (its link's last part, without the
@@ -1085,7 +1224,7 @@ var ZanthorSearch = (function () {
   // text repeated across pages. A page whose tokens are one range is looked
   // up in each list; the others are found by going through the lists.
   Index.prototype.positionsOn = function (plan, pool, repeated) {
-    var slot = null, where = [], k, i, c, l, positions, p, e, at, lists, page, to, list;
+    var slot = null, where = [], k, i, c, l, positions, p, e, at, lists, page, to, list, plain, ends = this.entryEnd;
     for (k = 0; k < pool.length; k++) {
       where.push([]);
       for (i = 0; i < plan.parts.length; i++) where[k].push([]);
@@ -1106,9 +1245,14 @@ var ZanthorSearch = (function () {
             if (slot && slot[page] >= 0) continue;
             list = where[k][i];
             to = this.pageTokenEnd[page];
+            // With no repeated text on the page, no entry need be looked up.
+            plain = repeated || this.pageTokens[page] === this.pageTokenAll[page];
             for (p = lowerBound(positions, this.pageTokenStart[page]), e = -1; p < positions.length && positions[p] < to; p++) {
-              e = this.entryAt(positions[p], e);
-              if (repeated || !this.boilerplate[e]) list.push(positions[p]);
+              if (!plain) {
+                if (e < 0 || positions[p] >= ends[e]) e = this.entryAt(positions[p], e);
+                if (this.boilerplate[e]) continue;
+              }
+              list.push(positions[p]);
             }
           }
           if (!slot) continue;
@@ -1119,7 +1263,7 @@ var ZanthorSearch = (function () {
           }
         }
       }
-      if (lists > 1) for (k = 0; k < pool.length; k++) where[k][i].sort(function (x, y) { return x - y; });
+      if (lists > 1) for (k = 0; k < pool.length; k++) where[k][i] = Int32Array.from(where[k][i]).sort();
     }
     return where;
   };
@@ -1141,7 +1285,8 @@ var ZanthorSearch = (function () {
 
   // Decoded text of an entry.
   Index.prototype.textOf = function (entry) {
-    return decodeText(this.strings[entry]);
+    var text = this.strings[entry];
+    return text.indexOf("&") >= 0 ? decodeText(text) : text;
   };
 
   function startsTight(text) {
@@ -1303,8 +1448,9 @@ var ZanthorSearch = (function () {
 
   // options.pageCountsFrom: from how many positions a word gets its counts
   // per page (for tests; the default suits any site). options.weights: any
-  // of { title, emphasis, starts, link, k1, b } in place of the defaults
-  // (for measuring the ranking); index.weights may also be changed later.
+  // of { title, emphasis, starts, link, passage, defined, passageTokens,
+  // k1, b } in place of the defaults (for measuring the ranking);
+  // index.weights may also be changed later.
   function createIndex(strings, links, options) {
     return new Index(strings, links, options);
   }

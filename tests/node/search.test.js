@@ -160,6 +160,27 @@ describe("the search function", () => {
         "y.htm": `<title>Page Y</title><p>walrus: a large animal ${filler(4)}</p><p>walrus is its name</p>`,
       },
       "walrus", ["y.htm", "x.htm"]],
+    ["a page with a passage about the word ranks above one that only mentions it all over",
+      {
+        "x.htm": `<title>Page X</title>${[1, 2, 3].map(() => `<p>${filler(30)} one otter ${filler(30)}</p>`).join("")}<p>${filler(60)}</p>`,
+        "y.htm": `<title>Page Y</title><p>${filler(60)}</p><p>${filler(60)}</p><p>an otter swims, the otter dives, the otter eats</p><p>${filler(60)}</p><p>${filler(60)}</p>`,
+        "z.htm": `<title>Page Z</title><p>${filler(10)}</p>`,
+      },
+      "otter", ["y.htm", "x.htm"]],
+    ["a term set apart and followed by its definition ranks above the same word in running text",
+      {
+        "x.htm": `<title>Page X</title><p>${filler(10)}</p><p>you may feed a <code>walrus</code> fish</p><p>${filler(30)}</p><p>says the keeper of each <code>walrus</code></p><p>${filler(10)}</p>`,
+        "y.htm": `<title>Page Y</title><p>${filler(10)}.</p><dl><dt>walrus</dt><dd>A large animal of the north with long tusks.</dd></dl><p>${filler(10)}</p>`,
+        "z.htm": `<title>Page Z</title><p>${filler(10)}</p>`,
+      },
+      "walrus", ["y.htm", "x.htm"]],
+    ["a heading of the query's words ranks above the words in a sentence, also while the last is typed",
+      {
+        "x.htm": `<title>Page X</title><p>${filler(10)}</p><p>the spring fair sells <code>quince jellies</code> and <code>quince jellies</code> by the jar</p><p>${filler(10)}</p>`,
+        "y.htm": `<title>Page Y</title><p>${filler(10)}</p><h2>Quince Jellies</h2><p>Quince jellies are made in the autumn.</p><p>${filler(10)}</p>`,
+        "z.htm": `<title>Page Z</title><p>${filler(10)}</p>`,
+      },
+      "quince jell", ["y.htm", "x.htm"]],
     ["text on most pages (a menu) counts for nothing",
       {
         "a.htm": "<title>Page A</title><nav>Home Orchard Shop Contact</nav><p>apples</p>",
@@ -190,6 +211,25 @@ describe("the search function", () => {
     assert.deepEqual(snippets["c.htm"], ["plums in the orchard"]);
     assert.deepEqual(snippets["a.htm"], []);
   });
+
+  // What does not stand as a term defined: the same word as in the case
+  // above ranks below the page that mentions it twice in running text.
+  const notDefined = [
+    ["carries on the sentence before it", `<p>${filler(10)} and the</p><dl><dt>walrus</dt><dd>A large animal of the north.</dd></dl>`],
+    ["ends a sentence itself", `<p>${filler(10)}.</p><p><code>walrus.</code></p><p>A large animal of the north.</p>`],
+    ["is followed by a text that carries on its sentence", `<p>${filler(10)}.</p><p><code>walrus</code></p><p>is a large animal of the north.</p>`],
+    ["is followed by nothing longer", `<p>${filler(10)}.</p><dl><dt>walrus</dt><dd>Tusks</dd></dl><p>Seals</p>`],
+  ];
+  for (const [name, body] of notDefined) {
+    test(`a word that ${name} is no term defined`, () => {
+      const files = {
+        "x.htm": `<title>Page X</title><p>${filler(10)}</p><p>you may feed a <code>walrus</code> fish</p><p>${filler(30)}</p><p>says the keeper of each <code>walrus</code></p><p>${filler(10)}</p>`,
+        "y.htm": `<title>Page Y</title>${body}<p>${filler(10)}</p>`,
+        "z.htm": `<title>Page Z</title><p>${filler(10)}</p>`,
+      };
+      assert.deepEqual(links(search(loadInContext(buildIndexOf(files, Object.keys(files))), "walrus")), ["x.htm", "y.htm"]);
+    });
+  }
 
   const foldCases = [
     // text on the page, query, found
