@@ -277,6 +277,7 @@ var ZanthorSearch = (function () {
   // heading or a term defined adds up to DEFINED_WEIGHT times the query's
   // rarity (see evidenceOf).
   var PASSAGE_WEIGHT = 0.5, PASSAGE_TOKENS = 80, PASSAGE_POOL = 30, DEFINED_WEIGHT = 1.25;
+  var FIRST_RESULTS = 10; // whose positions ranking keeps for their snippets
   var WEIGHTS = { title: TITLE_WEIGHT, emphasis: EMPHASIS_WEIGHT, starts: STARTS_WEIGHT, link: LINK_WEIGHT, passage: PASSAGE_WEIGHT, defined: DEFINED_WEIGHT, passageTokens: PASSAGE_TOKENS, k1: K1, b: B };
   var MAX_VARIANTS = 50;
   var MAX_VARIANTS_READING = 8; // while the index is still being read
@@ -961,9 +962,10 @@ var ZanthorSearch = (function () {
   };
 
   // Ranks the pages for a query. Gives { total, pages: [page numbers best
-  // first], scores, plan }.
+  // first], scores, plan, positions }, where positions maps some of the
+  // first pages to their positions of each part (see positionsOn).
   Index.prototype.rank = function (query) {
-    var plan = this.plan(query), pages = this.pageLinks.length, parts = plan.parts, result = { total: 0, pages: [], scores: null, plan: plan };
+    var plan = this.plan(query), pages = this.pageLinks.length, parts = plan.parts, result = { total: 0, pages: [], scores: null, plan: plan, positions: new Map() };
     if (plan.empty || pages === 0) return result;
     var scores = new Float64Array(pages), present = new Int32Array(pages), best = new Float64Array(pages), seen = new Uint8Array(pages);
     var tf = new Float64Array(pages), titleHits = new Int32Array(pages), alone = new Int32Array(pages), stamp = new Uint8Array(pages);
@@ -1040,6 +1042,11 @@ var ZanthorSearch = (function () {
         if (evidence && k < PASSAGE_POOL) scores[page] += evidence(where[k], page);
       }
       candidates.sort(function (x, y) { return scores[y] - scores[x] || x - y; });
+      // The positions on the first pages, kept for their snippets (the
+      // pages of the pool stay above the others).
+      var first = new Map();
+      for (k = 0; k < pool.length; k++) first.set(pool[k], where[k]);
+      for (k = 0; k < FIRST_RESULTS && k < candidates.length; k++) result.positions.set(candidates[k], first.get(candidates[k]));
     }
     result.total = candidates.length;
     result.pages = candidates;
@@ -1097,7 +1104,7 @@ var ZanthorSearch = (function () {
       return false;
     }
     return function (where, page) {
-      var n = 0, k, j, best = 0, from, to, sum, part, entry = -1, e, mask = 0, words = 0, term = 0, gain = 0, first = 0, exact;
+      var n = 0, k, j, best = 0, from, to, sum, part, entry = -1, e, mask = 0, words = 0, term = 0, gain = 0, first = 0, exact, size;
       var positions, owners;
       for (i = 0; i < count; i++) n += where[i].length;
       if (n === 0) return 0;
@@ -1129,16 +1136,18 @@ var ZanthorSearch = (function () {
       }
       if (defined) {
         // The texts the positions are in, each with the parts it holds and
-        // how many of the query's words (at most) it holds.
-        for (k = 0; k <= n; k++) {
+        // how many of the query's words (at most) it holds; until one
+        // made of nothing else is found.
+        for (k = 0; k <= n && term < 1; k++) {
           e = k === n ? -2 : entry >= 0 && positions[k] < ends[entry] ? entry : self.entryAt(positions[k], entry);
           if (e !== entry) {
-            if (entry >= 0 && mask === all && self.headingShare(entry, words) > term) {
+            size = entry >= 0 ? ends[entry] - self.entryStart[entry] : 0;
+            if (mask === all && size > 0 && words * 2 >= size && words > term * size && self.heads(entry, size)) {
               for (exact = 0, j = first; j < k; j++) {
                 part = owners ? owners[j] : 0;
                 exact += wordsOf[part] * (isWhole(part, positions[j]) ? 1 : PREFIX_WEIGHT);
               }
-              term = Math.max(term, self.headingShare(entry, exact));
+              if (exact * 2 >= size && self.headsText(entry)) term = Math.max(term, Math.min(1, exact / size));
             }
             entry = e;
             first = k;
@@ -1156,14 +1165,18 @@ var ZanthorSearch = (function () {
     };
   };
 
-  // The share of the entry that `words` words of the query make when it
-  // stands as a heading or a term defined (see evidenceOf), else 0.
-  Index.prototype.headingShare = function (entry, words) {
-    var size = this.entryEnd[entry] - this.entryStart[entry], next = this.entryAfter[entry], before = this.entryBefore[entry];
-    if (words * 2 < size || next < 0 || this.entryEnd[next] - this.entryStart[next] <= size || this.isTitle(entry)) return 0;
-    if (endsClause.test(this.textOf(entry)) || beginsLowerCase.test(this.textOf(next))) return 0;
-    if (before >= 0 && !this.boilerplate[before] && !this.isTitle(before) && !endsSentence.test(this.textOf(before))) return 0;
-    return Math.min(1, words / size);
+  // Whether the entry, of `size` words, stands where a heading or a term
+  // defined would (see evidenceOf): not the title, and followed by a longer
+  // text. headsText: and whether the texts around it read as such.
+  Index.prototype.heads = function (entry, size) {
+    var next = this.entryAfter[entry];
+    return next >= 0 && this.entryEnd[next] - this.entryStart[next] > size && !this.isTitle(entry);
+  };
+
+  Index.prototype.headsText = function (entry) {
+    var next = this.entryAfter[entry], before = this.entryBefore[entry];
+    if (endsClause.test(this.textOf(entry)) || beginsLowerCase.test(this.textOf(next))) return false;
+    return before < 0 || this.boilerplate[before] || this.isTitle(before) || endsSentence.test(this.textOf(before));
   };
 
   // How well the page's file name (its link's last part, without the
@@ -1405,13 +1418,16 @@ var ZanthorSearch = (function () {
   // complete, results: [{ link, title, score, snippets }] }.
   Index.prototype.search = function (query, offset, limit, options) {
     var ranked = this.lastRanked && this.lastQuery === query && this.lastBuilt === this.next + this.finishAt ? this.lastRanked : this.rank(query);
-    var most = (options && options.snippets) || 3, room = (options && options.room) || 240, shown, where, results = [], k, page;
+    var most = (options && options.snippets) || 3, room = (options && options.room) || 240, shown, where, results = [], k, page, missing, found;
     this.lastRanked = ranked;
     this.lastQuery = query;
     this.lastBuilt = this.next + this.finishAt;
     offset = Math.max(0, offset || 0);
     shown = ranked.pages.slice(offset, offset + (limit || 10));
-    where = this.positionsOn(ranked.plan, shown);
+    // Positions that ranking found already, and the others.
+    missing = shown.filter(function (page) { return !ranked.positions.has(page); });
+    found = this.positionsOn(ranked.plan, missing);
+    where = shown.map(function (page) { return ranked.positions.get(page) || found[missing.indexOf(page)]; });
     for (k = 0; k < shown.length; k++) {
       page = shown[k];
       results.push({
