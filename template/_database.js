@@ -278,6 +278,7 @@ var ZanthorSearch = (function () {
   // rarity (see evidenceOf).
   var PASSAGE_WEIGHT = 0.5, PASSAGE_TOKENS = 80, PASSAGE_POOL = 30, DEFINED_WEIGHT = 1.25;
   var FIRST_RESULTS = 10; // whose positions ranking keeps for their snippets
+  var MIN_GAIN = 0.01;
   var WEIGHTS = { title: TITLE_WEIGHT, emphasis: EMPHASIS_WEIGHT, starts: STARTS_WEIGHT, link: LINK_WEIGHT, passage: PASSAGE_WEIGHT, defined: DEFINED_WEIGHT, passageTokens: PASSAGE_TOKENS, k1: K1, b: B };
   var MAX_VARIANTS = 50;
   var MAX_VARIANTS_READING = 8; // while the index is still being read
@@ -1030,9 +1031,9 @@ var ZanthorSearch = (function () {
     candidates.sort(function (x, y) { return scores[y] - scores[x] || x - y; });
     // On the best pages: words close together, in the query's order; the
     // best passage; the query set apart as a heading or a term defined.
-    if (candidates.length > 0 && (parts.length > 1 || w.passage > 0 || w.defined > 0)) {
+    var evidence = candidates.length > 0 ? this.evidenceOf(plan, partIdf) : null;
+    if (candidates.length > 0 && (parts.length > 1 || evidence)) {
       var pool = candidates.slice(0, parts.length > 1 ? PROXIMITY_POOL : PASSAGE_POOL), where = this.positionsOn(plan, pool), gap;
-      var evidence = w.passage > 0 || w.defined > 0 ? this.evidenceOf(plan, partIdf) : null;
       for (k = 0; k < pool.length; k++) {
         page = pool[k];
         for (i = 0; i + 1 < parts.length; i++) {
@@ -1061,7 +1062,8 @@ var ZanthorSearch = (function () {
 
   // The evidence on a page beyond its counts: a function of the sorted
   // positions of each part of the query on a page and the page, that gives
-  // what the page's score gains. Two kinds:
+  // what the page's score gains, or null when there is none to look for.
+  // Two kinds:
   //
   // The best passage: the pages are scored again as BM25 scores passages
   // of PASSAGE_TOKENS words, and the best passage of each counts, so that
@@ -1092,7 +1094,10 @@ var ZanthorSearch = (function () {
       passageIdf.push(Math.log(1 + (passages - df + 0.5) / (df + 0.5)));
       rarity += partIdf[i];
     }
-    var defined = w.defined > 0 && count <= 30, all = (1 << count) - 1, tf = new Float64Array(count), cursor = new Int32Array(count), ends = this.entryEnd;
+    // Evidence that could not move a score by MIN_GAIN is not looked for
+    // (a word on nearly every page).
+    var passage = w.passage * passageIdf.reduce(function (sum, idf) { return sum + idf * (k1 + 1); }, 0) >= MIN_GAIN;
+    var defined = w.defined * rarity >= MIN_GAIN && count <= 30, all = (1 << count) - 1, tf = new Float64Array(count), cursor = new Int32Array(count), ends = this.entryEnd;
     var wordsOf = parts.map(function (part) { return part.words.length; });
     // Whether the part's position is of its words found whole, rather than
     // of longer words that the word being typed begins.
@@ -1103,6 +1108,7 @@ var ZanthorSearch = (function () {
       }
       return false;
     }
+    if (!passage && !defined) return null;
     return function (where, page) {
       var n = 0, k, j, best = 0, from, to, sum, part, entry = -1, e, mask = 0, words = 0, term = 0, gain = 0, first = 0, exact, size;
       var positions, owners;
@@ -1124,7 +1130,7 @@ var ZanthorSearch = (function () {
           owners[k] = part;
         }
       }
-      if (w.passage > 0) {
+      if (passage) {
         tf.fill(0);
         for (from = 0, to = 0; from < n; from++) {
           for (; to < n && positions[to] < positions[from] + span; to++) tf[owners ? owners[to] : 0]++;
@@ -1190,6 +1196,12 @@ var ZanthorSearch = (function () {
       name = this.linkWords[page] = wordsOf(name);
     }
     if (name.length === 0) return 0;
+    for (i = 0; i < plan.parts.length; i++) {
+      words = plan.parts[i].words;
+      for (w = 0; w < words.length && name.indexOf(words[w]) >= 0; w++) {}
+      if (w === words.length) break;
+    }
+    if (i === plan.parts.length) return 0; // no part named: most pages
     hit = new Uint8Array(name.length);
     for (i = 0; i < plan.parts.length; i++) {
       words = plan.parts[i].words;
