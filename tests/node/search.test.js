@@ -119,6 +119,9 @@ describe("the search function", () => {
 
   // Sites where the right order is known; each case isolates one signal.
   const filler = (n) => "plain words here ".repeat(n);
+  // A page that names a walrus twice in running text (see the cases on terms
+  // defined).
+  const walrusInRunningText = `<title>Page X</title><p>${filler(10)}</p><p>you may feed a <code>walrus</code> fish</p><p>${filler(30)}</p><p>says the keeper of each <code>walrus</code></p><p>${filler(10)}</p>`;
   const rankings = [
     ["the title weighs more than the body",
       { "x.htm": `<title>Notes</title><p>otters ${filler(5)}</p>`, "y.htm": `<title>Otters</title><p>${filler(5)} otters</p>` },
@@ -169,7 +172,7 @@ describe("the search function", () => {
       "otter", ["y.htm", "x.htm"]],
     ["a term set apart and followed by its definition ranks above the same word in running text",
       {
-        "x.htm": `<title>Page X</title><p>${filler(10)}</p><p>you may feed a <code>walrus</code> fish</p><p>${filler(30)}</p><p>says the keeper of each <code>walrus</code></p><p>${filler(10)}</p>`,
+        "x.htm": walrusInRunningText,
         "y.htm": `<title>Page Y</title><p>${filler(10)}.</p><dl><dt>walrus</dt><dd>A large animal of the north with long tusks.</dd></dl><p>${filler(10)}</p>`,
         "z.htm": `<title>Page Z</title><p>${filler(10)}</p>`,
       },
@@ -223,7 +226,7 @@ describe("the search function", () => {
   for (const [name, body] of notDefined) {
     test(`a word that ${name} is no term defined`, () => {
       const files = {
-        "x.htm": `<title>Page X</title><p>${filler(10)}</p><p>you may feed a <code>walrus</code> fish</p><p>${filler(30)}</p><p>says the keeper of each <code>walrus</code></p><p>${filler(10)}</p>`,
+        "x.htm": walrusInRunningText,
         "y.htm": `<title>Page Y</title>${body}<p>${filler(10)}</p>`,
         "z.htm": `<title>Page Z</title><p>${filler(10)}</p>`,
       };
