@@ -1249,7 +1249,7 @@ var ZanthorSearch = (function () {
   // text repeated across pages. A page whose tokens are one range is looked
   // up in each list; the others are found by going through the lists.
   Index.prototype.positionsOn = function (plan, pool, repeated) {
-    var slot = null, where = [], k, i, c, l, positions, p, e, at, lists, page, to, list, plain, ends = this.entryEnd;
+    var slot = null, where = [], k, i, c, l, positions, p, e, at, lists, page, to, list, plain, ranges, r, ends = this.entryEnd;
     for (k = 0; k < pool.length; k++) {
       where.push([]);
       for (i = 0; i < plan.parts.length; i++) where[k].push([]);
@@ -1270,10 +1270,15 @@ var ZanthorSearch = (function () {
             if (slot && slot[page] >= 0) continue;
             list = where[k][i];
             to = this.pageTokenEnd[page];
-            // With no repeated text on the page, no entry need be looked up.
+            // With no repeated text on the page, no entry need be looked up;
+            // once all is read, its ranges are enough.
             plain = repeated || this.pageTokens[page] === this.pageTokenAll[page];
-            for (p = lowerBound(positions, this.pageTokenStart[page]), e = -1; p < positions.length && positions[p] < to; p++) {
-              if (!plain) {
+            ranges = plain || !this.finished ? null : this.repeatedRanges(page);
+            for (p = lowerBound(positions, this.pageTokenStart[page]), e = -1, r = 0; p < positions.length && positions[p] < to; p++) {
+              if (ranges) {
+                while (r < ranges.length && ranges[r + 1] <= positions[p]) r += 2;
+                if (r < ranges.length && ranges[r] <= positions[p]) continue;
+              } else if (!plain) {
                 if (e < 0 || positions[p] >= ends[e]) e = this.entryAt(positions[p], e);
                 if (this.boilerplate[e]) continue;
               }
@@ -1291,6 +1296,22 @@ var ZanthorSearch = (function () {
       if (lists > 1) for (k = 0; k < pool.length; k++) where[k][i] = Int32Array.from(where[k][i]).sort();
     }
     return where;
+  };
+
+  // The tokens of the page's repeated text, of the finished index, as
+  // [start, end) ranges in order (kept per page once worked out: a page
+  // has few, its menus and footers).
+  Index.prototype.repeatedRanges = function (page) {
+    var kept = this.pageRepeated || (this.pageRepeated = []), ranges = kept[page], e, last;
+    if (ranges) return ranges;
+    ranges = [];
+    for (e = this.pageFirst[page]; e >= 0; e = this.entryAfter[e]) {
+      if (!this.boilerplate[e] || this.entryEnd[e] === this.entryStart[e]) continue;
+      last = ranges.length - 1;
+      if (last > 0 && ranges[last] === this.entryStart[e]) ranges[last] = this.entryEnd[e];
+      else ranges.push(this.entryStart[e], this.entryEnd[e]);
+    }
+    return (kept[page] = new Int32Array(ranges));
   };
 
   // The ranges of `text` to mark for the plan's words: whole words, or the
