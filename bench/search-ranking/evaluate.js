@@ -21,7 +21,7 @@ const path = require("node:path");
 const vm = require("node:vm");
 
 const here = __dirname;
-const template = fs.readFileSync(path.join(here, "..", "..", "template", "_database.js"), "utf8");
+const repoTemplate = path.join(here, "..", "..", "template", "_database.js");
 
 // The entries of database.js, read from the indexer's fixed line format.
 function readEntries(file) {
@@ -38,10 +38,11 @@ function readEntries(file) {
   return { strings, links };
 }
 
-function engine() {
-  const code = template.replace("$DataBase$", "").replace("$RecordCount$", "0");
+// The search engine of a template (the repository's by default).
+function engine(file = repoTemplate) {
+  const code = fs.readFileSync(file, "utf8").replace("$DataBase$", "").replace("$RecordCount$", "0");
   const context = vm.createContext({});
-  vm.runInContext(code, context, { filename: "_database.js" });
+  vm.runInContext(code, context, { filename: path.basename(file) });
   return context.ZanthorSearch;
 }
 
@@ -98,4 +99,6 @@ function main() {
   if (heldOutSets > 1) console.log(summary("held-out (all)", heldOut));
 }
 
-main();
+if (require.main === module) main();
+
+module.exports = { readEntries, engine };

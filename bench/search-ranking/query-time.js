@@ -13,33 +13,12 @@
 // database.js files that run.sh builds (or any others).
 "use strict";
 
-const fs = require("node:fs");
-const vm = require("node:vm");
+const { readEntries, engine } = require("./evaluate.js");
 
 // Typed starts of words, common words, and queries of queries.json's kind.
 const QUERIES = ["d", "di", "dic", "dict", "s", "st", "str", "string methods", "list comprehension", "asyncio gather",
   "decorator", "subprocess timeout", "f-string", "GIL", "typing Protocol", "unicodedata normalize", "zip", "create index",
   "the", "a", "table", "function", "return value", "git log", "cmake", "python", "select from where", "config", "error", "file"];
-
-function readEntriesInto(file, strings, links) {
-  const text = fs.readFileSync(file, "utf8");
-  const line = /^Key(String|Link)\[([0-9]+)\]= "(.*)";\r?$/gm;
-  const base = strings.length;
-  let m;
-  while ((m = line.exec(text)) !== null) {
-    const value = m[3].replace(/\\\\/g, "\\");
-    if (m[1] === "String") strings[base + Number(m[2])] = value;
-    else links[base + Number(m[2])] = value;
-  }
-  links.length = strings.length;
-}
-
-function engine(file) {
-  const code = fs.readFileSync(file, "utf8").replace("$DataBase$", "").replace("$RecordCount$", "0");
-  const context = vm.createContext({});
-  vm.runInContext(code, context, { filename: file });
-  return context.ZanthorSearch;
-}
 
 function main() {
   const args = process.argv.slice(2);
@@ -51,9 +30,17 @@ function main() {
     process.exit(2);
   }
   const [a, b, ...databases] = args;
+  // The sites one after the other, as one index.
   const strings = [];
   const links = [];
-  for (const file of databases) readEntriesInto(file, strings, links);
+  for (const file of databases) {
+    const entries = readEntries(file);
+    const count = Math.min(entries.strings.length, entries.links.length);
+    for (let n = 0; n < count; n++) {
+      strings.push(entries.strings[n]);
+      links.push(entries.links[n]);
+    }
+  }
   const indexes = [a, b].map((file) => engine(file).createIndex(strings, links).buildAll());
   const fastest = QUERIES.map(() => [Infinity, Infinity]);
   for (let round = 0; round < rounds; round++) {
