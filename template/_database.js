@@ -37,19 +37,12 @@
 //
 // ZanthorSearch.createIndex(KeyString, KeyLink) builds the same index in
 // slices, for pages that must not freeze while it is built (the search
-// page's search.js does so).
+// page's search.js does so); createIndex([], [], { open: true }) takes the
+// entries one by one as they arrive (the search page's worker does so while
+// database.js downloads).
 //
 // Plain JavaScript (ES2018) with no dependency: it runs in any current
 // browser, in a Web Worker, and under node with require() or vm.
-
-var KeyString = [];
-var KeyLink = [];
-
-$DataBase$
-
-// The number of entries. It comes after them so that the indexer can write
-// the entries out as it finds them.
-var RecordCount = $RecordCount$;
 
 var ZanthorSearch = (function () {
   "use strict";
@@ -286,13 +279,23 @@ var ZanthorSearch = (function () {
     return bigger;
   }
 
+  // A copy of the typed array `array` `size` long, what it adds set to `fill`.
+  function resized(array, size, fill) {
+    var copy = new array.constructor(size);
+    copy.set(size < array.length ? array.subarray(0, size) : array);
+    if (fill && size > array.length) copy.fill(fill, array.length);
+    return copy;
+  }
+
   function now() {
     return typeof performance === "object" && performance && performance.now ? performance.now() : Date.now();
   }
 
   // The index of the texts `strings` of the pages `links` (both arrays as
   // database.js fills them). Built by build(), a slice at a time; searchable
-  // at any moment over what has been built so far.
+  // at any moment over what has been built so far. With options.open, more
+  // entries are to come, given one by one to add() as they arrive, and the
+  // index is built to its end once close() says that all are in.
   function Index(strings, links, options) {
     this.pageCountsFrom = (options && options.pageCountsFrom) || PAGE_COUNTS_FROM;
     this.weights = Object.assign({}, WEIGHTS, options && options.weights);
@@ -300,6 +303,7 @@ var ZanthorSearch = (function () {
     this.strings = strings;
     this.links = links;
     this.count = Math.min(strings.length, links.length);
+    this.open = !!(options && options.open);
     this.next = 0; // the next entry to read
     this.finished = false;
     this.finishAt = 0;
@@ -333,12 +337,15 @@ var ZanthorSearch = (function () {
     this.tokenCount = 0;
     this.tokenTerm = new Int32Array(1 << 16);
     this.tokenEntry = null; // each token's entry, from when the lists are laid out until finished
-    // Entries: their page, first token, end token, text group.
-    this.entryPage = new Int32Array(this.count).fill(-1);
-    this.entryStart = new Int32Array(this.count);
-    this.entryEnd = new Int32Array(this.count);
-    this.entryText = new Int32Array(this.count);
-    this.boilerplate = new Uint8Array(this.count);
+    // Entries: their page, first token, end token, text group. While the
+    // index is open, these arrays (and entryBefore, entryAfter) have room
+    // for more than `count`.
+    var room = this.open ? Math.max(this.count, 1 << 12) : this.count;
+    this.entryPage = new Int32Array(room).fill(-1);
+    this.entryStart = new Int32Array(room);
+    this.entryEnd = new Int32Array(room);
+    this.entryText = new Int32Array(room);
+    this.boilerplate = new Uint8Array(room);
     // Pages: their link, first entry, length in tokens.
     this.pageIds = new Map();
     this.pageLinks = [];
@@ -349,8 +356,8 @@ var ZanthorSearch = (function () {
     this.pageTokenAll = []; // follow one another), which lookups use
     this.pageTokens = [];
     this.pageLast = []; // the last entry read of the page, for neighbours
-    this.entryBefore = new Int32Array(this.count).fill(-1);
-    this.entryAfter = new Int32Array(this.count).fill(-1);
+    this.entryBefore = new Int32Array(room).fill(-1);
+    this.entryAfter = new Int32Array(room).fill(-1);
     // Texts seen on more than one page, counted once per page.
     // A table of the texts by their hash (see textIdOf), as for the words.
     this.textKeys = [];
@@ -370,8 +377,37 @@ var ZanthorSearch = (function () {
     return this.pageLinks.length;
   };
 
-  // Reads entries until `deadline` (a now() time) passes; true once the
-  // whole index is built.
+  // Appends an entry to an open index: KeyString[count] and KeyLink[count].
+  Index.prototype.add = function (text, link) {
+    var n = this.count;
+    if (!this.open) throw new Error("the index takes no more entries");
+    if (n === this.entryPage.length) this.makeRoom(n * 2);
+    this.strings[n] = text;
+    this.links[n] = link;
+    this.count = n + 1;
+  };
+
+  // Says that all entries are in: build() then goes on to the end.
+  Index.prototype.close = function () {
+    if (!this.open) return;
+    this.open = false;
+    if (this.entryPage.length !== this.count) this.makeRoom(this.count);
+  };
+
+  // The per-entry arrays `size` long.
+  Index.prototype.makeRoom = function (size) {
+    this.entryPage = resized(this.entryPage, size, -1);
+    this.entryStart = resized(this.entryStart, size);
+    this.entryEnd = resized(this.entryEnd, size);
+    this.entryText = resized(this.entryText, size);
+    this.boilerplate = resized(this.boilerplate, size);
+    this.entryBefore = resized(this.entryBefore, size, -1);
+    this.entryAfter = resized(this.entryAfter, size, -1);
+  };
+
+  // Reads entries until `deadline` (a now() time) passes, or until those
+  // added so far are read while the index is open; true once the whole
+  // index is built.
   Index.prototype.build = function (deadline) {
     var strings = this.strings, links = this.links, entry = 0, steps = 0, lastLink = null, lastPage = -1;
     while (this.next < this.count) {
@@ -420,6 +456,7 @@ var ZanthorSearch = (function () {
       this.entryText[entry] = textId;
       if (++steps % 32 === 0 && now() > deadline) return false;
     }
+    if (this.open) return false;
     return this.finish(deadline);
   };
 
@@ -1319,6 +1356,18 @@ var ZanthorSearch = (function () {
     marksIn: marksIn,
   };
 })();
+
+// The entries come after the engine, so that a reader of this file that
+// takes them as they arrive (the search page's worker) has the engine from
+// the start.
+var KeyString = [];
+var KeyLink = [];
+
+$DataBase$
+
+// The number of entries. It comes after them so that the indexer can write
+// the entries out as it finds them.
+var RecordCount = $RecordCount$;
 
 // SearchDatabase(query): see the top of this file. The index is built on the
 // first call, and again when the entries have changed in number.
