@@ -87,6 +87,14 @@ LineReader.prototype.lines = function (text, to) {
   if (this.form === "after" && at < to) this.tail.push(text.slice(at, to));
 };
 
+// A copy of `piece`, a part of a larger text, that does not keep that text
+// in memory (a string cut from another may share its memory): a chunk of
+// database.js is mostly line numbers and repeated links, and the texts
+// kept are a small part of it.
+function own(piece) {
+  return piece.length < 13 ? piece : (" " + piece).slice(1);
+}
+
 function digitsAt(text, at) {
   var c = text.charCodeAt(at);
   return c >= 48 && c <= 57;
@@ -122,10 +130,11 @@ LineReader.prototype.entries = function (text, at, to) {
     // KeyString[n], then KeyLink[n], then KeyString[n + 1]...
     if (number !== this.number || isString !== (this.text === null)) return this.other();
     if (isString) {
-      this.text = value;
+      this.text = own(value);
     } else {
       // A page's entries follow one another: they share one string.
       if (value === this.lastLink) value = this.lastLink;
+      else value = own(value);
       this.lastLink = value;
       this.take_(this.text, value);
       this.text = null;
