@@ -468,6 +468,24 @@ describe("building the index for the search page", () => {
     assert.deepEqual([...reading.plan("zet").parts[0].choices[0].terms].sort(), words.slice(23, 31));
   });
 
+  test("answers a query asked again once finished from the finished index", () => {
+    // More tokens than the finish lays out in one piece, so that it stops
+    // half-way; and more words that "zet" begins than are taken while
+    // reading.
+    const words = Array.from({ length: 60 }, (_, i) => `zeta${String(i).padStart(2, "0")}`);
+    const strings = ["Page Z", ...words.map((word, i) => Array(i + 1).fill(word).join(" "))];
+    for (let i = 0; i < 9000; i++) strings.push(`filler ${i} of the text on this page`);
+    const linksOf = strings.map((_, i) => `p${i % 7}.htm`);
+    const whole = db.ZanthorSearch.createIndex(strings, linksOf).buildAll();
+    const index = db.ZanthorSearch.createIndex(strings, linksOf);
+    while (index.next < index.count || index.finishAt < index.count) index.build(-Infinity);
+    assert.equal(index.build(-Infinity), false, "the finish did not stop half-way");
+    const during = index.search("zet", 0, 10);
+    index.buildAll();
+    assert.notDeepEqual(JSON.parse(JSON.stringify(during)), JSON.parse(JSON.stringify(whole.search("zet", 0, 10))));
+    assert.deepEqual(JSON.parse(JSON.stringify(index.search("zet", 0, 10))), JSON.parse(JSON.stringify(whole.search("zet", 0, 10))));
+  });
+
   test("gives ten at a time, and the rest from an offset", () => {
     const index = db.ZanthorSearch.createIndex(db.KeyString, db.KeyLink).buildAll();
     const first = index.search("pond", 0, 10);
