@@ -38,10 +38,10 @@ mark("worker");
 //
 // When the first entry line comes, onEntries(head) is called with the code
 // before it, and gives the function that takes each entry (text, link) as
-// its line is read. `form` ends as "entries" when the whole file was in that
-// form; "none" when it holds no entry line, "other" when its entries are in
-// another form: the file is then to be run as a script. `tail` is the code
-// after the entries.
+// its line is read. `form` ends as "entries" or "after" (code follows them)
+// when the whole file was in that form; "none" when it holds no entry line,
+// "other" when its entries are in another form: the file is then to be run
+// as a script. `tail` is the code after the entries.
 function LineReader(onEntries) {
   this.onEntries = onEntries;
   this.take_ = null; // the entry taker, once the entries have begun
@@ -52,33 +52,47 @@ function LineReader(onEntries) {
   this.number = 0; // of the next entry line
   this.text = null; // the text of the entry whose link is next
   this.lastLink = null;
+  this.lastLinkPlain = false; // whether it has no backslash
 }
 
 var FIRST_ENTRY = /^Key(String|Link)\[[0-9]+\]= "/m;
 
+// The piece is read where it stands; only a line cut between two pieces is
+// put together.
 LineReader.prototype.take = function (piece) {
-  var text = this.rest + piece, cut = text.lastIndexOf("\n") + 1;
-  this.rest = text.slice(cut);
-  if (cut > 0) this.lines(text, cut);
+  var from = 0, cut;
+  if (this.rest !== "") {
+    from = piece.indexOf("\n") + 1;
+    if (from === 0) {
+      this.rest += piece;
+      return;
+    }
+    this.lines(this.rest + piece.slice(0, from), 0, this.rest.length + from);
+    this.rest = "";
+  }
+  cut = piece.lastIndexOf("\n") + 1;
+  if (cut > from) this.lines(piece, from, cut);
+  this.rest = piece.slice(Math.max(from, cut));
 };
 
 LineReader.prototype.end = function (piece) {
   var text = this.rest + piece;
   this.rest = "";
-  if (text !== "") this.lines(text, text.length);
+  if (text !== "") this.lines(text, 0, text.length);
   if (this.form === "entries" && this.text !== null) this.form = "other"; // a text without its link
 };
 
-// Reads the lines of text[0, to), which ends at the end of a line.
-LineReader.prototype.lines = function (text, to) {
-  var at = 0, first;
+// Reads the lines of text[from, to), which ends at the end of a line.
+LineReader.prototype.lines = function (text, from, to) {
+  var at = from, first;
   if (this.form === "none") {
-    first = text.slice(0, to).search(FIRST_ENTRY);
+    first = text.slice(from, to).search(FIRST_ENTRY);
     if (first < 0) {
-      this.head.push(text.slice(0, to));
+      this.head.push(text.slice(from, to));
       return;
     }
-    this.head.push(text.slice(0, first));
+    first += from;
+    this.head.push(text.slice(from, first));
     this.form = "entries";
     this.take_ = this.onEntries(this.head.join(""));
     at = first;
@@ -104,7 +118,7 @@ function digitsAt(text, at) {
 // gives where that line begins. A line that begins like an entry but breaks
 // the form, or an entry out of its place, makes the form "other".
 LineReader.prototype.entries = function (text, at, to) {
-  var isString, open, i, number, start, end, value, close;
+  var isString, open, i, number, start, end, value, close, last;
   while (at < to) {
     isString = text.startsWith("KeyString[", at);
     if (!isString && !text.startsWith("KeyLink[", at)) {
@@ -121,6 +135,17 @@ LineReader.prototype.entries = function (text, at, to) {
     close = end;
     if (text.charCodeAt(close - 1) === 13) close--;
     if (close - start < 2 || text.charCodeAt(close - 1) !== 59 || text.charCodeAt(close - 2) !== 34) return this.other();
+    // A page's entries follow one another: their links are one string, which
+    // is not cut out again. (Only one with no backslash: the line has them
+    // doubled.)
+    last = this.lastLink;
+    if (!isString && this.lastLinkPlain && close - 2 - start === last.length && text.startsWith(last, start) && number === this.number && this.text !== null) {
+      this.take_(this.text, last);
+      this.text = null;
+      this.number++;
+      at = end + 1;
+      continue;
+    }
     value = text.slice(start, close - 2);
     if (value.indexOf("\"") >= 0) return this.other();
     if (value.indexOf("\\") >= 0) {
@@ -132,10 +157,10 @@ LineReader.prototype.entries = function (text, at, to) {
     if (isString) {
       this.text = own(value);
     } else {
-      // A page's entries follow one another: they share one string.
       if (value === this.lastLink) value = this.lastLink;
       else value = own(value);
       this.lastLink = value;
+      this.lastLinkPlain = value.indexOf("\\") < 0;
       this.take_(this.text, value);
       this.text = null;
       this.number++;
