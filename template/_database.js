@@ -676,7 +676,7 @@ var ZanthorSearch = (function () {
       work += 8;
       if (this.termCount[this.compactAt] >= this.pageCountsFrom) {
         if (this.fillTallies) {
-          this.pageCounts[this.compactAt] = closeOwnTally(this.fillTallies.of[this.fillTallies.number[this.compactAt]]);
+          this.pageCounts[this.compactAt] = tallyArrays(this.fillTallies.of[this.fillTallies.number[this.compactAt]]);
           continue;
         }
         list = this.listOf(this.compactAt);
@@ -737,7 +737,8 @@ var ZanthorSearch = (function () {
     return { number: number, of: of };
   };
 
-  function closeOwnTally(tally) {
+  // A finished tally's counts, as typed arrays.
+  function tallyArrays(tally) {
     return { pages: new Int32Array(tally.pages), counts: new Int32Array(tally.counts), titles: new Int32Array(tally.titles), alone: new Int32Array(tally.alone), starts: new Int32Array(tally.starts) };
   }
 
@@ -889,7 +890,7 @@ var ZanthorSearch = (function () {
 
   Index.prototype.closeTally = function (tally) {
     for (var k = 0; k < tally.pages.length; k++) tally.slot[tally.pages[k]] = -1;
-    return { pages: new Int32Array(tally.pages), counts: new Int32Array(tally.counts), titles: new Int32Array(tally.titles), alone: new Int32Array(tally.alone), starts: new Int32Array(tally.starts) };
+    return tallyArrays(tally);
   };
 
   // The counts per page of a word of the finished index; those of a word
