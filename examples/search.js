@@ -8,7 +8,8 @@
 // receives them. Nothing is loaded until the box is first focused or typed
 // into (or the page is opened with ?q=...); then database.js is loaded and
 // its index built without freezing the page: over http(s) in a Web Worker
-// (search-worker.js, beside this file), which reads the entries as text;
+// (search-worker.js, beside this file), which reads the entries as text
+// and builds the index while they arrive;
 // from file://, where browsers allow no worker, by running database.js as a
 // script and building the index in short slices. A page that loads
 // database.js itself before this script (the older two-line form) is

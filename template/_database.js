@@ -38,19 +38,12 @@
 //
 // ZanthorSearch.createIndex(KeyString, KeyLink) builds the same index in
 // slices, for pages that must not freeze while it is built (the search
-// page's search.js does so).
+// page's search.js does so); createIndex([], [], { open: true }) takes the
+// entries one by one as they arrive (the search page's worker does so while
+// database.js downloads).
 //
 // Plain JavaScript (ES2018) with no dependency: it runs in any current
 // browser, in a Web Worker, and under node with require() or vm.
-
-var KeyString = [];
-var KeyLink = [];
-
-$DataBase$
-
-// The number of entries. It comes after them so that the indexer can write
-// the entries out as it finds them.
-var RecordCount = $RecordCount$;
 
 var ZanthorSearch = (function () {
   "use strict";
@@ -294,13 +287,23 @@ var ZanthorSearch = (function () {
     return bigger;
   }
 
+  // A copy of the typed array `array` `size` long, what it adds set to `fill`.
+  function resized(array, size, fill) {
+    var copy = new array.constructor(size);
+    copy.set(size < array.length ? array.subarray(0, size) : array);
+    if (fill && size > array.length) copy.fill(fill, array.length);
+    return copy;
+  }
+
   function now() {
     return typeof performance === "object" && performance && performance.now ? performance.now() : Date.now();
   }
 
   // The index of the texts `strings` of the pages `links` (both arrays as
   // database.js fills them). Built by build(), a slice at a time; searchable
-  // at any moment over what has been built so far.
+  // at any moment over what has been built so far. With options.open, more
+  // entries are to come, given one by one to add() as they arrive, and the
+  // index is built to its end once close() says that all are in.
   function Index(strings, links, options) {
     this.pageCountsFrom = (options && options.pageCountsFrom) || PAGE_COUNTS_FROM;
     this.weights = Object.assign({}, WEIGHTS, options && options.weights);
@@ -308,6 +311,7 @@ var ZanthorSearch = (function () {
     this.strings = strings;
     this.links = links;
     this.count = Math.min(strings.length, links.length);
+    this.open = !!(options && options.open);
     this.next = 0; // the next entry to read
     this.finished = false;
     this.finishAt = 0;
@@ -333,6 +337,12 @@ var ZanthorSearch = (function () {
     this.termCharsUsed = 0;
     this.termCharStart = new Int32Array(1 << 12);
     this.termLength = new Int32Array(1 << 12);
+    // The start buckets of each word (see layOutBuckets): of its first
+    // character, and of its first two (-1 for a word of one).
+    this.bucketNumbers = new Map();
+    this.bucketKeys = [];
+    this.termBucket1 = new Int32Array(1 << 12);
+    this.termBucket2 = new Int32Array(1 << 12);
     this.listData = null;
     this.listStart = null;
     this.listsReady = false;
@@ -341,12 +351,15 @@ var ZanthorSearch = (function () {
     this.tokenCount = 0;
     this.tokenTerm = new Int32Array(1 << 16);
     this.tokenEntry = null; // each token's entry, from when the lists are laid out until finished
-    // Entries: their page, first token, end token, text group.
-    this.entryPage = new Int32Array(this.count).fill(-1);
-    this.entryStart = new Int32Array(this.count);
-    this.entryEnd = new Int32Array(this.count);
-    this.entryText = new Int32Array(this.count);
-    this.boilerplate = new Uint8Array(this.count);
+    // Entries: their page, first token, end token, text group. While the
+    // index is open, these arrays (and entryBefore, entryAfter) have room
+    // for more than `count`.
+    var room = this.open ? Math.max(this.count, 1 << 12) : this.count;
+    this.entryPage = new Int32Array(room).fill(-1);
+    this.entryStart = new Int32Array(room);
+    this.entryEnd = new Int32Array(room);
+    this.entryText = new Int32Array(room);
+    this.boilerplate = new Uint8Array(room);
     // Pages: their link, first entry, length in tokens.
     this.pageIds = new Map();
     this.pageLinks = [];
@@ -357,8 +370,8 @@ var ZanthorSearch = (function () {
     this.pageTokenAll = []; // follow one another), which lookups use
     this.pageTokens = [];
     this.pageLast = []; // the last entry read of the page, for neighbours
-    this.entryBefore = new Int32Array(this.count).fill(-1);
-    this.entryAfter = new Int32Array(this.count).fill(-1);
+    this.entryBefore = new Int32Array(room).fill(-1);
+    this.entryAfter = new Int32Array(room).fill(-1);
     // Texts seen on more than one page, counted once per page.
     // A table of the texts by their hash (see textIdOf), as for the words.
     this.textKeys = [];
@@ -378,8 +391,37 @@ var ZanthorSearch = (function () {
     return this.pageLinks.length;
   };
 
-  // Reads entries until `deadline` (a now() time) passes; true once the
-  // whole index is built.
+  // Appends an entry to an open index: KeyString[count] and KeyLink[count].
+  Index.prototype.add = function (text, link) {
+    var n = this.count;
+    if (!this.open) throw new Error("the index takes no more entries");
+    if (n === this.entryPage.length) this.makeRoom(n * 2);
+    this.strings[n] = text;
+    this.links[n] = link;
+    this.count = n + 1;
+  };
+
+  // Says that all entries are in: build() then goes on to the end.
+  Index.prototype.close = function () {
+    if (!this.open) return;
+    this.open = false;
+    if (this.entryPage.length !== this.count) this.makeRoom(this.count);
+  };
+
+  // The per-entry arrays `size` long.
+  Index.prototype.makeRoom = function (size) {
+    this.entryPage = resized(this.entryPage, size, -1);
+    this.entryStart = resized(this.entryStart, size);
+    this.entryEnd = resized(this.entryEnd, size);
+    this.entryText = resized(this.entryText, size);
+    this.boilerplate = resized(this.boilerplate, size);
+    this.entryBefore = resized(this.entryBefore, size, -1);
+    this.entryAfter = resized(this.entryAfter, size, -1);
+  };
+
+  // Reads entries until `deadline` (a now() time) passes, or until those
+  // added so far are read while the index is open; true once the whole
+  // index is built.
   Index.prototype.build = function (deadline) {
     var strings = this.strings, links = this.links, entry = 0, steps = 0, lastLink = null, lastPage = -1;
     while (this.next < this.count) {
@@ -428,6 +470,7 @@ var ZanthorSearch = (function () {
       this.entryText[entry] = textId;
       if (++steps % 32 === 0 && now() > deadline) return false;
     }
+    if (this.open) return false;
     return this.finish(deadline);
   };
 
@@ -447,7 +490,11 @@ var ZanthorSearch = (function () {
       this.termHash = growInt32(this.termHash, id + 1);
       this.termCharStart = growInt32(this.termCharStart, id + 1);
       this.termLength = growInt32(this.termLength, id + 1);
+      this.termBucket1 = growInt32(this.termBucket1, id + 1);
+      this.termBucket2 = growInt32(this.termBucket2, id + 1);
     }
+    this.termBucket1[id] = this.bucketNumber(word.slice(0, 1));
+    this.termBucket2[id] = word.length < 2 ? -1 : this.bucketNumber(word.slice(0, 2));
     if (hash === undefined && /^[a-z0-9]+$/.test(word)) {
       for (hash = 0, k = 0; k < word.length; k++) hash = stepHash(hash, word.charCodeAt(k));
     }
@@ -465,6 +512,17 @@ var ZanthorSearch = (function () {
       this.placeAscii(id);
     }
     return id;
+  };
+
+  // The number of the start bucket of the words that begin with `key`.
+  Index.prototype.bucketNumber = function (key) {
+    var number = this.bucketNumbers.get(key);
+    if (number === undefined) {
+      number = this.bucketKeys.length;
+      this.bucketNumbers.set(key, number);
+      this.bucketKeys.push(key);
+    }
+    return number;
   };
 
   // Puts number `id`, of hash `hash`, in the free slot of `slots` (whose
@@ -570,26 +628,22 @@ var ZanthorSearch = (function () {
   // that a word that many pages show alone in their running text (a name in
   // code) still counts.
   Index.prototype.finish = function (deadline) {
-    var pages = this.pageLinks.length, least = Math.max(BOILERPLATE_MIN_PAGES, Math.ceil(pages * BOILERPLATE_SHARE)), e, steps = 0;
-    var self = this;
-    function repeated(entry) {
-      return entry >= 0 && self.textPages[self.entryText[entry]] >= least;
-    }
-    // A neighbour counts if it has words: stray punctuation repeats anywhere.
-    function repeatedWords(entry) {
-      return repeated(entry) && self.entryEnd[entry] > self.entryStart[entry];
-    }
-    for (; this.finishAt < this.count; this.finishAt++) {
-      e = this.finishAt;
-      if (this.entryPage[e] >= 0 && pages >= BOILERPLATE_MIN_PAGES && repeated(e) &&
-          (this.entryEnd[e] - this.entryStart[e] >= 3 || repeatedWords(this.entryBefore[e]) || repeatedWords(this.entryAfter[e]))) {
-        this.boilerplate[e] = 1;
-        this.pageTokens[this.entryPage[e]] -= this.entryEnd[e] - this.entryStart[e];
+    var pages = this.pageLinks.length, least = Math.max(BOILERPLATE_MIN_PAGES, Math.ceil(pages * BOILERPLATE_SHARE)), e, stop;
+    var textPages = this.textPages, entryText = this.entryText, entryPage = this.entryPage, starts = this.entryStart, ends = this.entryEnd;
+    var before = this.entryBefore, after = this.entryAfter, boilerplate = this.boilerplate, pageTokens = this.pageTokens, n;
+    while (this.finishAt < this.count) {
+      for (e = this.finishAt, stop = Math.min(this.count, e + COUNT_PIECE); e < stop; e++) {
+        if (entryPage[e] < 0 || pages < BOILERPLATE_MIN_PAGES || textPages[entryText[e]] < least) continue;
+        // A neighbour counts if it has words: stray punctuation repeats anywhere.
+        if (ends[e] - starts[e] >= 3 ||
+            ((n = before[e]) >= 0 && textPages[entryText[n]] >= least && ends[n] > starts[n]) ||
+            ((n = after[e]) >= 0 && textPages[entryText[n]] >= least && ends[n] > starts[n])) {
+          boilerplate[e] = 1;
+          pageTokens[entryPage[e]] -= ends[e] - starts[e];
+        }
       }
-      if (++steps % 4096 === 0 && now() > deadline) {
-        this.finishAt++;
-        return false;
-      }
+      this.finishAt = stop;
+      if (stop < this.count && now() > deadline) return false;
     }
     // The lists of positions, compact now that they are complete.
     // Words with many positions also get their counts per page, so that
@@ -608,29 +662,31 @@ var ZanthorSearch = (function () {
       this.listData = new Int32Array(tokens);
       this.fillAt = 0;
       this.fillEntry = 0;
+      this.fillTallies = this.pagesInOneRange() ? this.talliesOfLongWords() : null;
     }
     if (!this.listsReady) {
       // Each token's word is read once here, so its place then holds the
-      // token's entry, which counting the long lists below looks up.
-      var cursor = this.listCursor, data = this.listData, tokenTerm = this.tokenTerm, ends = this.entryEnd, entry = this.fillEntry;
+      // token's entry, which counting the long lists below looks up. When
+      // every page's tokens are one range, the long lists are counted here
+      // too, in the same pass (a page once left does not come back).
       while (this.fillAt < tokens) {
-        for (t = Math.min(tokens, this.fillAt + COUNT_PIECE), at = this.fillAt; at < t; at++) {
-          while (ends[entry] <= at) entry++;
-          data[cursor[tokenTerm[at]]++] = at;
-          tokenTerm[at] = entry;
-        }
-        this.fillAt = t;
-        this.fillEntry = entry;
+        t = Math.min(tokens, this.fillAt + COUNT_PIECE);
+        if (this.fillTallies) this.fillAndCount(t);
+        else this.fill(t);
         if (this.fillAt < tokens && now() > deadline) return false;
       }
       this.listsReady = true;
       this.listCursor = null;
-      this.tokenEntry = tokenTerm;
+      this.tokenEntry = this.tokenTerm;
       this.tokenTerm = null;
     }
     for (; this.compactAt < terms; this.compactAt++) {
       work += 8;
       if (this.termCount[this.compactAt] >= this.pageCountsFrom) {
+        if (this.fillTallies) {
+          this.pageCounts[this.compactAt] = tallyArrays(this.fillTallies.of[this.fillTallies.number[this.compactAt]]);
+          continue;
+        }
         list = this.listOf(this.compactAt);
         tally = this.counting || (this.counting = this.newTally(true));
         while (tally.done < list.length) {
@@ -647,44 +703,11 @@ var ZanthorSearch = (function () {
       }
       if (work >= COUNT_PIECE) work = 0;
     }
+    this.fillTallies = null;
     // The words by their first one and two characters, most frequent first,
     // so that the words a typed start begins are found without going
     // through all of them.
-    if (!this.starting) {
-      this.starting = new Map();
-      this.bucketAt = 0;
-      this.sortAt = 0;
-    }
-    for (; this.bucketAt < this.terms.length; this.bucketAt++) {
-      var term = this.terms[this.bucketAt], key, bucket;
-      for (key = term.slice(0, 1); ; key = term.slice(0, 2)) {
-        bucket = this.starting.get(key);
-        if (!bucket) this.starting.set(key, (bucket = []));
-        bucket.push(this.bucketAt);
-        if (key.length === 2 || term.length < 2) break;
-      }
-      if (++steps % 4096 === 0 && now() > deadline) {
-        this.bucketAt++;
-        return false;
-      }
-    }
-    if (!this.bucketKeys) this.bucketKeys = Array.from(this.starting.keys());
-    var counts = this.termCount;
-    for (; this.sortAt < this.bucketKeys.length; this.sortAt++) {
-      bucket = this.starting.get(this.bucketKeys[this.sortAt]);
-      bucket.sort(function (x, y) { return counts[y] - counts[x] || x - y; });
-      this.starting.set(this.bucketKeys[this.sortAt], new Int32Array(bucket));
-      work += bucket.length * 8;
-      if (work >= COUNT_PIECE) {
-        work = 0;
-        if (now() > deadline) {
-          this.sortAt++;
-          return false;
-        }
-      }
-    }
-    this.bucketKeys = null;
-    this.bucketsReady = true;
+    if (!this.bucketsReady) this.layOutBuckets();
     this.totalTokens = 0;
     for (e = 0; e < pages; e++) this.totalTokens += this.pageTokens[e];
     this.finished = true;
@@ -696,7 +719,127 @@ var ZanthorSearch = (function () {
     this.textPages = null;
     this.textLastPage = null;
     this.entryText = null;
+    // A ranking kept from before is not that of the finished index.
+    this.lastRanked = null;
     return true;
+  };
+
+  // Whether the tokens of each page are one range.
+  Index.prototype.pagesInOneRange = function () {
+    for (var page = 0; page < this.pageLinks.length; page++) {
+      if (this.pageTokenEnd[page] - this.pageTokenStart[page] !== this.pageTokenAll[page]) return false;
+    }
+    return true;
+  };
+
+  // A tally, for fill(), of each word with many positions: `number` gives a
+  // word's place in `of`.
+  Index.prototype.talliesOfLongWords = function () {
+    var number = new Int32Array(this.terms.length).fill(-1), of = [], t;
+    for (t = 0; t < this.terms.length; t++) {
+      if (this.termCount[t] >= this.pageCountsFrom) {
+        number[t] = of.length;
+        of.push({ last: -1, at: -1, pages: [], counts: [], titles: [], alone: [], starts: [] });
+      }
+    }
+    return { number: number, of: of };
+  };
+
+  // A finished tally's counts, as typed arrays.
+  function tallyArrays(tally) {
+    return { pages: new Int32Array(tally.pages), counts: new Int32Array(tally.counts), titles: new Int32Array(tally.titles), alone: new Int32Array(tally.alone), starts: new Int32Array(tally.starts) };
+  }
+
+  // Lays out the positions of the tokens up to `to` in their words' lists.
+  Index.prototype.fill = function (to) {
+    var cursor = this.listCursor, data = this.listData, tokenTerm = this.tokenTerm, ends = this.entryEnd, entry = this.fillEntry, at;
+    for (at = this.fillAt; at < to; at++) {
+      while (ends[entry] <= at) entry++;
+      data[cursor[tokenTerm[at]]++] = at;
+      tokenTerm[at] = entry;
+    }
+    this.fillAt = to;
+    this.fillEntry = entry;
+  };
+
+  // fill(), counting the long words' tokens per page as countInto does.
+  Index.prototype.fillAndCount = function (to) {
+    var cursor = this.listCursor, data = this.listData, tokenTerm = this.tokenTerm, ends = this.entryEnd, entry = this.fillEntry, at, term, k, tally;
+    var number = this.fillTallies.number, of = this.fillTallies.of, entryPage = this.entryPage, boilerplate = this.boilerplate;
+    var page = -1, skip = false, title = false, alone = false, first = -1;
+    for (at = this.fillAt; at < to; at++) {
+      if (ends[entry] <= at || page < 0) {
+        while (ends[entry] <= at) entry++;
+        page = entryPage[entry];
+        skip = boilerplate[entry] === 1;
+        title = this.pageFirst[page] === entry && this.pageTitled[page];
+        alone = ends[entry] - this.entryStart[entry] <= 2;
+        first = this.entryStart[entry];
+      }
+      term = tokenTerm[at];
+      data[cursor[term]++] = at;
+      tokenTerm[at] = entry;
+      if ((k = number[term]) < 0) continue;
+      tally = of[k];
+      if (tally.last !== page) {
+        tally.last = page;
+        tally.at = tally.pages.length;
+        tally.pages.push(page);
+        tally.counts.push(0);
+        tally.titles.push(0);
+        tally.alone.push(0);
+        tally.starts.push(0);
+      }
+      if (skip) continue;
+      if (title) tally.titles[tally.at]++;
+      else {
+        tally.counts[tally.at]++;
+        if (alone) tally.alone[tally.at]++;
+        if (at === first) tally.starts[tally.at]++;
+      }
+    }
+    this.fillAt = to;
+    this.fillEntry = entry;
+  };
+
+  // The start buckets: for each first character and first two characters
+  // of the words, the words that begin so, most frequent first (the first
+  // word of equal counts first). All words are put in that order once,
+  // then dealt out to their buckets.
+  Index.prototype.layOutBuckets = function () {
+    var terms = this.terms.length, counts = this.termCount, most = 0, t, k, order, keys, size, offsets, data, b, buckets = this.bucketKeys.length;
+    for (t = 0; t < terms; t++) if (counts[t] > most) most = counts[t];
+    if ((most + 1) * terms < 9007199254740992) {
+      keys = new Float64Array(terms);
+      for (t = 0; t < terms; t++) keys[t] = (most - counts[t]) * terms + t;
+      keys.sort();
+      order = new Int32Array(terms);
+      for (k = 0; k < terms; k++) order[k] = keys[k] % terms;
+    } else {
+      order = Array.from({ length: terms }, function (x, i) { return i; });
+      order.sort(function (x, y) { return counts[y] - counts[x] || x - y; });
+    }
+    size = new Int32Array(buckets + 1);
+    for (t = 0; t < terms; t++) {
+      size[this.termBucket1[t]]++;
+      if (this.termBucket2[t] >= 0) size[this.termBucket2[t]]++;
+    }
+    offsets = new Int32Array(buckets + 1);
+    for (b = 0; b < buckets; b++) offsets[b + 1] = offsets[b] + size[b];
+    data = new Int32Array(offsets[buckets]);
+    size = offsets.slice(0, buckets); // now the next free place of each
+    for (k = 0; k < terms; k++) {
+      t = order[k];
+      data[size[this.termBucket1[t]]++] = t;
+      if (this.termBucket2[t] >= 0) data[size[this.termBucket2[t]]++] = t;
+    }
+    this.starting = new Map();
+    for (b = 0; b < buckets; b++) this.starting.set(this.bucketKeys[b], data.subarray(offsets[b], offsets[b + 1]));
+    this.bucketKeys = null;
+    this.bucketNumbers = null;
+    this.termBucket1 = null;
+    this.termBucket2 = null;
+    this.bucketsReady = true;
   };
 
   // The pages a word is on, with its counts there: { pages, counts,
@@ -755,7 +898,7 @@ var ZanthorSearch = (function () {
 
   Index.prototype.closeTally = function (tally) {
     for (var k = 0; k < tally.pages.length; k++) tally.slot[tally.pages[k]] = -1;
-    return { pages: new Int32Array(tally.pages), counts: new Int32Array(tally.counts), titles: new Int32Array(tally.titles), alone: new Int32Array(tally.alone), starts: new Int32Array(tally.starts) };
+    return tallyArrays(tally);
   };
 
   // The counts per page of a word of the finished index; those of a word
@@ -1514,6 +1657,18 @@ var ZanthorSearch = (function () {
     marksIn: marksIn,
   };
 })();
+
+// The entries come after the engine, so that a reader of this file that
+// takes them as they arrive (the search page's worker) has the engine from
+// the start.
+var KeyString = [];
+var KeyLink = [];
+
+$DataBase$
+
+// The number of entries. It comes after them so that the indexer can write
+// the entries out as it finds them.
+var RecordCount = $RecordCount$;
 
 // SearchDatabase(query): see the top of this file. The index is built on the
 // first call, and again when the entries have changed in number.

@@ -145,7 +145,16 @@ function serve(root) {
 //   its results synchronously in its input handler), and the frame painted
 //   after it.
 function probe() {
-  const bench = (window.__bench = { keys: [], longTasks: [], readyAt: null, shown: [], contract: false });
+  const bench = (window.__bench = {
+    keys: [],
+    longTasks: [],
+    readyAt: null,
+    readyPainted: null,
+    readyQuery: null,
+    shown: [],
+    renders: [],
+    contract: false,
+  });
   const tell = (kind, detail) => {
     if (typeof window.__benchTell === "function") window.__benchTell(kind, detail);
   };
@@ -165,7 +174,12 @@ function probe() {
   const ready = () => {
     if (bench.readyAt !== null) return;
     bench.readyAt = performance.now();
-    tell("ready", bench.readyAt);
+    const list = document.querySelector("ol.search-results");
+    bench.readyQuery = list && list.getAttribute("data-query");
+    afterPaint((t) => {
+      bench.readyPainted = t;
+      tell("ready", bench.readyAt);
+    });
   };
   const shown = (query) => {
     const record = { query, at: performance.now(), painted: null };
@@ -175,7 +189,13 @@ function probe() {
       tell("shown", query);
     });
   };
-  const look = () => {
+  const look = (records) => {
+    for (const record of records || []) {
+      if (record.attributeName !== "data-query" || !record.target.hasAttribute("data-query")) continue;
+      const render = { query: record.target.getAttribute("data-query"), at: performance.now(), painted: null };
+      bench.renders.push(render);
+      afterPaint((t) => (render.painted = t));
+    }
     const container = document.getElementById("site-search");
     if (container && container.hasAttribute("data-state")) {
       bench.contract = true;
@@ -216,11 +236,11 @@ function probe() {
         if (--key.pending === 0) key.painted = t;
       });
     }
-    look();
+    look(null);
     if (!bench.contract && event.target && event.target.id === "search-box") shown(event.target.value);
   });
   addEventListener("load", () => {
-    look();
+    look(null);
     if (!bench.contract) ready();
   });
 }
@@ -245,7 +265,7 @@ function normalise(href) {
 
 // --- One round -------------------------------------------------------------------
 
-async function measure(endpoint, queries) {
+async function measure(endpoint, queries, early = false) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "zanthor-search-bench-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.ZANTHOR_CHROMIUM || "/usr/bin/chromium",
@@ -304,11 +324,13 @@ async function measure(endpoint, queries) {
         replies.delete(message.id);
       }
     });
-    const inWorker = (sessionId, method) =>
+    const inWorker = (sessionId, method, params = {}) =>
       new Promise((resolve) => {
         const id = ++messageId;
         replies.set(id, resolve);
-        cdp.send("Target.sendMessageToTarget", { sessionId, message: JSON.stringify({ id, method }) }).catch(() => resolve({}));
+        cdp
+          .send("Target.sendMessageToTarget", { sessionId, message: JSON.stringify({ id, method, params }) })
+          .catch(() => resolve({}));
       });
     await cdp.send("Target.setAutoAttach", { autoAttach: true, waitForDebuggerOnStart: false, flatten: false });
     // The JS heap in use, and apart from it what array buffers and external
@@ -324,13 +346,66 @@ async function measure(endpoint, queries) {
       return { used: sum("usedSize"), backing: sum("backingStorageSize"), workers: workers.size };
     };
 
+    // When the last byte of database.js arrived (Resource Timing's
+    // responseEnd, in the worker that fetched it or on the page), and the
+    // worker's own marks, all on the page's clock.
+    const loading = async () => {
+      const read = `(() => {
+        const entries = performance.getEntriesByType("resource").filter((e) => /database\\.js$/.test(e.name));
+        return JSON.stringify({
+          origin: performance.timeOrigin,
+          lastByte: entries.length ? entries[entries.length - 1].responseEnd : null,
+          marks: performance.getEntriesByType("mark").map((m) => [m.name, m.startTime]),
+        });
+      })()`;
+      const seen = [JSON.parse(await page.evaluate(read))];
+      for (const sessionId of workers.keys()) {
+        const reply = await inWorker(sessionId, "Runtime.evaluate", { expression: read, returnByValue: true });
+        if (reply.result && typeof reply.result.value === "string") seen.push(JSON.parse(reply.result.value));
+      }
+      const origin = seen[0].origin;
+      const out = { lastByte: null, marks: [] };
+      for (const s of seen) {
+        if (s.lastByte !== null) out.lastByte = s.lastByte + s.origin - origin;
+        for (const [name, at] of s.marks) out.marks.push([name, at + s.origin - origin]);
+      }
+      return out;
+    };
+
     const baseline = endpoint.sent();
     await page.goto(endpoint.url, { waitUntil: "commit" });
     // The reader clicks into the box as soon as there is one.
     await page.click("#search-box");
+    if (early) {
+      // ... and types at once, before the index is ready: from the last
+      // byte of database.js to the first frame showing the results of the
+      // whole index (which data-state "ready" says are in the list).
+      const { query } = queries[0];
+      await page.keyboard.type(query);
+      await waitFor("ready");
+      await waitFor("shown:" + query);
+      await page.waitForTimeout(SETTLE_MS);
+      const probe = await page.evaluate(() => ({
+        readyAt: window.__bench.readyAt,
+        readyPainted: window.__bench.readyPainted,
+        readyQuery: window.__bench.readyQuery,
+        renders: window.__bench.renders,
+        lastKey: window.__bench.keys[window.__bench.keys.length - 1].at,
+      }));
+      const { lastByte } = await loading();
+      let complete = probe.readyQuery === query ? probe.readyPainted : null;
+      if (complete === null) {
+        const after = probe.renders.find((r) => r.query === query && r.at >= probe.readyAt);
+        complete = after ? after.painted : null;
+      }
+      return {
+        typedBeforeReady: probe.lastKey < probe.readyAt,
+        typedToResults: lastByte === null || complete === null || !(probe.lastKey < probe.readyAt) ? null : complete - lastByte,
+      };
+    }
     await waitFor("ready");
 
-    const result = { queries: [], heap: null, collecting: [0, 0] };
+    const result = { queries: [], heap: null, collecting: [0, 0], ...(await loading()) };
     let typingFrom = null;
     for (let i = 0; i < queries.length; i++) {
       const { query, want } = queries[i];
@@ -374,6 +449,7 @@ async function measure(endpoint, queries) {
       end: performance.now(),
     }));
     result.readyAt = bench.readyAt;
+    result.loadedToReady = result.lastByte === null ? null : bench.readyAt - result.lastByte;
     result.firstResultsBytes = firstResultsBytes;
     const tasks = (from, to) => {
       if (bench.longTasks === null) return null;
@@ -416,6 +492,8 @@ function summarise(site, info, contenders, runs, queries) {
   rows.push(["build the index (one run)", ...contenders.map((c) => info[c].build)]);
   rows.push(["index size", ...contenders.map((c) => info[c].size)]);
   row("page opened → search ready", (r) => r.readyAt, ms);
+  row("database.js loaded → search ready", (r) => r.loadedToReady, ms);
+  row("typed before ready → first results", (r) => r.early.typedToResults, ms);
   row("bytes sent before the first results", (r) => r.firstResultsBytes, mb);
   const after = Math.min(HEAP_AFTER, queries.length);
   row(`JS heap after ${after} queries (page + workers)`, (r) => r.heap.used, mib);
@@ -471,10 +549,14 @@ async function main() {
     for (let round = 1; round <= options.rounds; round++) {
       for (const label of options.contenders) {
         const r = await measure(endpoints[label], queries);
+        r.early = await measure(endpoints[label], queries, true);
         runs[label].push(r);
         const paints = r.queries.flatMap((q) => q.keyPaints);
+        const marks = r.marks.map(([name, at]) => `${name} ${Math.round(at)}`).join(", ");
         console.log(
-          `   round ${round} ${label}: ready ${ms(r.readyAt)}, ${mb(r.firstResultsBytes)} before results, ` +
+          `   round ${round} ${label}: ready ${ms(r.readyAt)} (last byte of database.js ${ms(r.lastByte)}` +
+            `${marks ? "; " + marks : ""}), typed before ready → results ${ms(r.early.typedToResults)}, ` +
+            `${mb(r.firstResultsBytes)} before results, ` +
             `heap ${mib(r.heap.used)} + ${mib(r.heap.backing)} (${r.heap.workers} worker(s)), ` +
             `key paint median ${ms(median(paints))} worst ${ms(Math.max(...paints))}, ` +
             `ranks ${r.queries.map((q) => q.rank ?? "-").join(" ")}`,

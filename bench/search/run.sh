@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The search page's speed and ranking in headless chromium, beside pagefind.
 #
-#   bench/search/run.sh [--rounds N] [--page [LABEL=]DIR]... [--scratch DIR] [--quick]
+#   bench/search/run.sh [--rounds N] [--page [LABEL=]DIR]... [--site NAME]... [--scratch DIR] [--quick]
 #
 # Sites: "python" (Debian's python3.11-doc, 530 pages) and "debian-docs"
 # (python3.11-doc, postgresql-doc-15, git-doc and cmake-doc indexed
@@ -19,8 +19,11 @@
 #              database.js.
 # --rounds N   rounds per site (default 5); each round opens every page, and
 #              pagefind, in a new browser with a fresh profile.
-# --quick      one round, the python site only, its first 3 queries: a check
-#              of the bench itself, in a couple of minutes.
+# --site NAME  only this site ("python" or "debian-docs"); more than once
+#              for both, which is the default.
+# --quick      one round, the python site only (unless --site says
+#              otherwise), its first 3 queries: a check of the bench itself,
+#              in a couple of minutes.
 # --scratch    where the sites are laid out (default build/search-bench); the
 #              pagefind index is kept there and built again only when the
 #              documentation or pagefind changes.
@@ -47,10 +50,12 @@ rounds=5
 quick=
 scratch=$repo/build/search-bench
 pages=()
+sites=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --rounds) rounds=${2:?--rounds needs a number}; shift 2 ;;
     --page) pages+=("${2:?--page needs a folder}"); shift 2 ;;
+    --site) sites+=("${2:?--site needs a name}"); shift 2 ;;
     --scratch) scratch=${2:?--scratch needs a folder}; shift 2 ;;
     --quick) quick=1; shift ;;
     -h | --help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
@@ -62,11 +67,15 @@ if ! [[ $rounds =~ ^[0-9]+$ ]] || [ "$rounds" -lt 1 ]; then
   exit 2
 fi
 [ ${#pages[@]} -gt 0 ] || pages=("zanthor=$repo/examples")
-if [ -n "$quick" ]; then
-  rounds=1
-  sites=(python)
-else
-  sites=(python debian-docs)
+for site in "${sites[@]}"; do
+  [[ $site == python || $site == debian-docs ]] || {
+    echo "bench/search/run.sh: unknown site: $site (python or debian-docs)" >&2
+    exit 2
+  }
+done
+[ -z "$quick" ] || rounds=1
+if [ ${#sites[@]} -eq 0 ]; then
+  if [ -n "$quick" ]; then sites=(python); else sites=(python debian-docs); fi
 fi
 
 # Each page as LABEL and folder; the label is the folder's name unless given.

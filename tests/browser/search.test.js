@@ -360,6 +360,23 @@ describe("a site made for the edge cases", () => {
     execFileSync(path.join(root, "bin", "zanthor"), [...pages.map(([name]) => name), "long.htm", "many.htm",
       ...Object.keys(rankedPages), ...Array.from({ length: 12 }, (_, n) => `heap${n + 1}.htm`)],
       { cwd: root, stdio: "pipe" });
+    // The same index in forms the worker cannot take as they arrive: the
+    // engine after the entries (as an older template has it), and entries
+    // out of the indexer's order; each beside a copy of the search page.
+    const text = fs.readFileSync(path.join(root, "database.js"), "latin1");
+    const declarations = /var KeyString = \[\];\r?\nvar KeyLink = \[\];\r?\n/;
+    const entries = text.match(/^Key(String|Link)\[[^\n]*\n/gm).join("");
+    const [head, tail] = text.replace(declarations, "").split(entries);
+    const otherForms = {
+      "engine-after": "var KeyString = [];\nvar KeyLink = [];\n" + entries + head + tail,
+      "out-of-order": text.replace(/^(KeyString\[0\][^\n]*\n)(KeyLink\[0\][^\n]*\n)/m, "$2$1"),
+    };
+    for (const [folder, content] of Object.entries(otherForms)) {
+      assert.notEqual(content, text, folder);
+      fs.mkdirSync(path.join(root, folder));
+      for (const name of pageFiles) fs.copyFileSync(path.join(examples, name), path.join(root, folder, name));
+      fs.writeFileSync(path.join(root, folder, "database.js"), content, "latin1");
+    }
     server = await serve(root);
   });
 
@@ -458,6 +475,20 @@ describe("a site made for the edge cases", () => {
     assert.deepEqual(workers, []);
     await closePage(page);
   });
+
+  for (const folder of ["engine-after", "out-of-order"]) {
+    test(`over http, searches a database.js with its ${folder === "engine-after" ? "engine after its entries" : "entries out of order"} alike`, async () => {
+      const page = await openPage();
+      const workers = [];
+      page.on("worker", (worker) => workers.push(new URL(worker.url()).pathname));
+      await page.goto(`${server.url}/${folder}/search.html?q=otters`);
+      await resultsOf(page, "otters");
+      await ready(page);
+      assert.deepEqual((await resultLinks(page)).map(([shown]) => shown), ["otters.htm", "notes.htm"]);
+      assert.deepEqual(workers, [`/${folder}/search-worker.js`]);
+      await closePage(page);
+    });
+  }
 
   const queries = [
     // query, the pages in order, the status line

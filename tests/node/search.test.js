@@ -387,6 +387,46 @@ describe("building the index for the search page", () => {
     }
   });
 
+  // A site of more entries than an open index first has room for, with
+  // words frequent enough to be counted per page, and a few entries that
+  // are no text.
+  const manyStrings = [], manyLinks = [];
+  for (let i = 0; i < 9000; i++) {
+    const text = `entry ${i} of ${["heron", "wren", "teal"][i % 3]} ${i % 17 ? "by the pond" : "Footer line"}`;
+    manyStrings.push(i % 300 === 0 ? `Page ${i / 300}` : i % 1000 === 500 ? null : text);
+    manyLinks.push(`p${Math.floor(i / 300)}.htm`);
+  }
+  const sites = [
+    ["the twelve pages", db.KeyString, db.KeyLink, {}],
+    ["9,000 entries", manyStrings, manyLinks, { pageCountsFrom: 64 }],
+  ];
+  for (const [name, strings, linksOf, options] of sites) {
+    test(`gives the same answers from entries added in pieces as from all at once: ${name}`, () => {
+      const whole = db.ZanthorSearch.createIndex(strings, linksOf, options).buildAll();
+      const open = db.ZanthorSearch.createIndex([], [], { ...options, open: true });
+      let added = 0;
+      while (added < strings.length) {
+        for (let n = 1 + Math.floor(Math.random() * 700); n > 0 && added < strings.length; n--, added++) {
+          open.add(strings[added], linksOf[added]);
+        }
+        // Built up to what has come, or less; never finished while open.
+        assert.equal(open.build(Math.random() < 0.5 ? -Infinity : Infinity), false);
+        const early = open.search("heron", 0, 10);
+        assert.equal(early.complete, false);
+        assert.ok(early.results.every((r) => linksOf.slice(0, added).includes(r.link)));
+      }
+      open.close();
+      open.buildAll();
+      assert.equal(open.finished, true);
+      assert.equal(open.count, strings.length);
+      // Also the last entries of pages (their neighbours), past the first room.
+      for (const query of ["heron", "wren pond", '"by the pond"', "page 3", "hero", "herron", "footer", "entry 42", "entry 8999", "5099", "4500"]) {
+        assert.deepEqual(JSON.parse(JSON.stringify(open.search(query, 0, 20))),
+          JSON.parse(JSON.stringify(whole.search(query, 0, 20))), query);
+      }
+    });
+  }
+
   test("ranks the same from counts per page as from positions", () => {
     // a.htm named twice, so that its positions are in two runs.
     const files2 = { ...files, "a.htm": "<title>Page A</title><p>heron heron pond</p>" };
@@ -471,6 +511,24 @@ describe("building the index for the search page", () => {
     assert.deepEqual([...reading.plan("zet").parts[0].choices[0].terms].sort(), words.slice(23, 31));
   });
 
+  test("answers a query asked again once finished from the finished index", () => {
+    // More tokens than the finish lays out in one piece, so that it stops
+    // half-way; and more words that "zet" begins than are taken while
+    // reading.
+    const words = Array.from({ length: 60 }, (_, i) => `zeta${String(i).padStart(2, "0")}`);
+    const strings = ["Page Z", ...words.map((word, i) => Array(i + 1).fill(word).join(" "))];
+    for (let i = 0; i < 9000; i++) strings.push(`filler ${i} of the text on this page`);
+    const linksOf = strings.map((_, i) => `p${i % 7}.htm`);
+    const whole = db.ZanthorSearch.createIndex(strings, linksOf).buildAll();
+    const index = db.ZanthorSearch.createIndex(strings, linksOf);
+    while (index.next < index.count || index.finishAt < index.count) index.build(-Infinity);
+    assert.equal(index.build(-Infinity), false, "the finish did not stop half-way");
+    const during = index.search("zet", 0, 10);
+    index.buildAll();
+    assert.notDeepEqual(JSON.parse(JSON.stringify(during)), JSON.parse(JSON.stringify(whole.search("zet", 0, 10))));
+    assert.deepEqual(JSON.parse(JSON.stringify(index.search("zet", 0, 10))), JSON.parse(JSON.stringify(whole.search("zet", 0, 10))));
+  });
+
   test("gives ten at a time, and the rest from an offset", () => {
     const index = db.ZanthorSearch.createIndex(db.KeyString, db.KeyLink).buildAll();
     const first = index.search("pond", 0, 10);
@@ -494,33 +552,70 @@ describe("the search worker's reading of database.js", () => {
   const worker = vm.createContext({ self: {}, performance });
   vm.runInContext(workerSource, worker);
 
-  test("reads the entries exactly as running the file does", () => {
+  // Reads `text` cut into the pieces that `cuts` (rising offsets) mark, as
+  // the worker reads database.js while it arrives.
+  function readInPieces(text, cuts) {
+    const read = { head: null, strings: [], links: [] };
+    const lines = new worker.LineReader((head) => {
+      read.head = head;
+      return (string, link) => {
+        read.strings.push(string);
+        read.links.push(link);
+      };
+    });
+    let from = 0;
+    for (const cut of cuts) {
+      lines.take(text.slice(from, cut));
+      from = cut;
+    }
+    lines.end(text.slice(from));
+    return { ...read, form: lines.form, tail: lines.tail.join("") };
+  }
+
+  // Cuttings of a text: none, at every character, and at random places.
+  function cuttings(text) {
+    const random = (count) => Array.from({ length: count }, () => Math.floor(Math.random() * text.length)).sort((a, b) => a - b);
+    return [[], Array.from({ length: text.length }, (_, i) => i), random(3), random(40), random(400)];
+  }
+
+  test("reads the entries exactly as running the file does, however the file is cut", () => {
     const bytes = buildIndexOf({
       "a b.htm": "<title>Quotes \"and\" 'marks'</title><p>C:\\Sites\\Quince\\</p><p>\\\\server\\share</p>",
       "say \"hi\".htm": "<p>$RecordCount$ and $DataBase$ stay</p><p>caf&eacute; \u2028 line</p>",
       "back\\slash.htm": "<p>x\\</p>",
     }, ["a b.htm", "say \"hi\".htm", "back\\slash.htm"]);
     const text = bytes.toString("utf8");
-    const read = worker.readEntries(text);
     const run = loadInContext(bytes);
-    assert.ok(read, "the entries were not read");
-    assert.deepEqual([...read.strings], [...run.KeyString]);
-    assert.deepEqual([...read.links], [...run.KeyLink]);
-    // The rest is the template's code, with no entry left in it.
-    const code = vm.createContext({});
-    vm.runInContext(read.code, code);
-    assert.equal(code.KeyString.length, 0);
-    assert.equal(typeof code.ZanthorSearch.createIndex, "function");
+    for (const cuts of cuttings(text)) {
+      const read = readInPieces(text, cuts);
+      assert.equal(read.form, "after", `cut at ${cuts}`);
+      assert.deepEqual(read.strings, [...run.KeyString]);
+      assert.deepEqual(read.links, [...run.KeyLink]);
+      // The code around the entries is the template's, with no entry left
+      // in it; the engine comes before them.
+      assert.equal(read.head + read.tail, text.replace(/^Key(String|Link)\[[^\n]*\n/gm, ""));
+      const head = vm.createContext({});
+      vm.runInContext(read.head, head);
+      assert.equal(typeof head.ZanthorSearch.createIndex, "function");
+    }
   });
 
   const otherForms = [
-    ["single quotes", "var KeyString = [];\nKeyString[0]= 'x';\r\nKeyLink[0]= 'a.htm';\r\n"],
-    ["an escape other than \\\\", 'var KeyString = [];\nKeyString[0]= "a\\nb";\r\nKeyLink[0]= "a.htm";\r\n'],
-    ["no entries", "var KeyString = []; KeyString.push('x');\n"],
+    // name, the file, its form as read
+    ["single quotes", "var KeyString = [];\nKeyString[0]= 'x';\r\nKeyLink[0]= 'a.htm';\r\n", "none"],
+    ["no entries", "var KeyString = []; KeyString.push('x');\n", "none"],
+    ["an escape other than \\\\", 'var KeyString = [];\nKeyString[0]= "a\\nb";\r\nKeyLink[0]= "a.htm";\r\n', "other"],
+    ["a quotation mark in a text", 'KeyString[0]= "a"b";\r\nKeyLink[0]= "a.htm";\r\n', "other"],
+    ["a link before its text", 'KeyLink[0]= "a.htm";\r\nKeyString[0]= "a";\r\n', "other"],
+    ["a number out of turn", 'KeyString[0]= "a";\r\nKeyLink[0]= "a.htm";\r\nKeyString[2]= "b";\r\nKeyLink[2]= "a.htm";\r\n', "other"],
+    ["a text without its link", 'KeyString[0]= "a";\r\nKeyLink[0]= "a.htm";\r\nKeyString[1]= "b";\r\nvar x;\n', "other"],
+    ["no number", 'KeyString[]= "a";\r\nKeyLink[]= "a.htm";\r\n', "none"],
+    ["a last line without its end", 'KeyString[0]= "a";\r\nKeyLink[0]= "a.htm";', "other"],
+    ["entries then code", 'KeyString[0]= "a";\r\nKeyLink[0]= "a.htm";\r\nvar RecordCount = 1;\n', "after"],
   ];
-  for (const [name, text] of otherForms) {
-    test(`leaves a file with ${name} to be run as a script`, () => {
-      assert.equal(worker.readEntries(text), null);
+  for (const [name, text, form] of otherForms) {
+    test(`reads a file with ${name} as ${form === "after" ? "entries" : "to be run as a script"}`, () => {
+      for (const cuts of cuttings(text)) assert.equal(readInPieces(text, cuts).form, form, `cut at ${cuts}`);
     });
   }
 });
