@@ -191,15 +191,6 @@ class PageScan {
     }
   }
 
-  // The space between two lines.
-  void Join() {
-    if (state_ == State::kName) {
-      EndName();
-    } else if (state_ == State::kText && !skipText_ && !gathered_.empty()) {
-      gathered_ += ' ';
-    }
-  }
-
   // The end of the text; gives the number of entries added.
   std::int32_t Finish() {
     if (state_ == State::kText && !skipText_ && !gathered_.empty()) EndSegment(nullptr, nullptr);
