@@ -32,21 +32,26 @@ constexpr std::array<unsigned char, 256> kTagBytes = [] {
 }();
 constexpr bool Is(char c, unsigned char kind) { return (kTagBytes[static_cast<unsigned char>(c)] & kind) != 0; }
 
+constexpr std::size_t kLongestSkipTag = [] {
+  std::size_t longest = 0;
+  for (std::string_view tag : SkipTags) longest = std::max(longest, tag.size());
+  return longest;
+}();
+constexpr std::size_t kShortestSkipTag = [] {
+  std::size_t shortest = kLongestSkipTag;
+  for (std::string_view tag : SkipTags) shortest = std::min(shortest, tag.size());
+  return shortest;
+}();
+
+// Most names ("p", "a", "div", "/li") are shorter than any skip tag.
+constexpr bool MayBeSkipTag(std::ptrdiff_t size) {
+  return static_cast<std::size_t>(size) - kShortestSkipTag <= kLongestSkipTag - kShortestSkipTag;
+}
+
 // The skip test of a tag name as it stands in the page: IsSkipTag of its
 // upper-cased form, without making that form as a string for every tag.
 bool IsSkipTagName(std::string_view name) {
-  constexpr std::size_t kLongest = [] {
-    std::size_t longest = 0;
-    for (std::string_view tag : SkipTags) longest = std::max(longest, tag.size());
-    return longest;
-  }();
-  constexpr std::size_t kShortest = [] {
-    std::size_t shortest = kLongest;
-    for (std::string_view tag : SkipTags) shortest = std::min(shortest, tag.size());
-    return shortest;
-  }();
-  // Most names ("p", "a", "div", "/li") are shorter than any skip tag.
-  if (name.size() < kShortest || name.size() > kLongest) return false;
+  if (!MayBeSkipTag(static_cast<std::ptrdiff_t>(name.size()))) return false;
   const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
   // Of the rest ("table", "/span"), most differ from each skip tag of their
   // length in the first byte already.
@@ -55,17 +60,9 @@ bool IsSkipTagName(std::string_view name) {
                    [&](std::string_view tag) { return tag.size() == name.size() && tag[0] == first; })) {
     return false;
   }
-  char upperName[kLongest];
+  char upperName[kLongestSkipTag];
   for (std::size_t i = 0; i < name.size(); ++i) upperName[i] = upper(name[i]);
   return IsSkipTag(std::string_view(upperName, name.size()));
-}
-
-// The text test of a trimmed segment followed by rtl::kPadding - 1
-// readable bytes.
-bool IsIndexablePadded(std::string_view text) {
-  const std::size_t n = text.size();
-  if (n < 3 || text[0] == '&') return false;
-  return rtl::CountWordBytesPadded(text.data(), text.data() + n) >= n / 3;
 }
 
 // The body of a JavaScript string for `text`, written at `out`, which has
@@ -90,29 +87,69 @@ char* WriteEscaped(char* out, const char* p, const char* end) {
   }
 }
 
-char* WriteBytes(char* out, std::string_view bytes) {
-  std::memcpy(out, bytes.data(), bytes.size());
-  return out + bytes.size();
+// Copies n bytes (1 to 16) in at most two overlapping moves.
+char* CopyShort(char* out, const char* p, std::size_t n) {
+  if (n >= 8) {
+    std::memcpy(out, p, 8);
+    std::memcpy(out + n - 8, p + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, p, 4);
+    std::memcpy(out + n - 4, p + n - 4, 4);
+  } else {
+    out[0] = p[0];
+    out[n / 2] = p[n / 2];
+    out[n - 1] = p[n - 1];
+  }
+  return out + n;
 }
 
+// Copies n bytes 16 at a time: up to 15 bytes past p + n are read and past
+// out + n written.
+char* CopyPadded(char* out, const char* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; i += 16) std::memcpy(out + i, p + i, 16);
+  return out + n;
+}
+
+template <std::size_t n>
+char* CopyFixed(char* out, const char (&text)[n]) {
+  std::memcpy(out, text, n - 1);
+  return out + n - 1;
+}
+
+// The end of every entry of a page, from its second number on: what follows
+// the number, the link and the line end, made once per page and followed
+// by 15 bytes of padding for CopyPadded.
+class EntryTail {
+ public:
+  explicit EntryTail(std::string_view link) : text_("]= \"") {
+    text_.append(link).append("\";\r\n");
+    size_ = text_.size();
+    text_.append(15, '\0');
+  }
+  std::string_view View() const { return {text_.data(), size_}; }
+
+ private:
+  std::string text_;
+  std::size_t size_;
+};
+
 // One entry, written into the block in one piece: room for the longest it
-// can be is made once, and only what was written is kept.
-// The segment is followed by rtl::kPadding - 1 readable bytes.
-void AppendEntry(rtl::TextBlock& Entries, std::string_view n, std::string_view segment, std::string_view link) {
-  static constexpr std::string_view kText = "KeyString[", kLink = "\";\r\nKeyLink[", kOpen = "]= \"",
-                                    kClose = "\";\r\n";
-  const std::size_t longest =
-      kText.size() + kLink.size() + 2 * (n.size() + kOpen.size()) + 2 * segment.size() + link.size() + kClose.size();
+// can be is made once, and only what was written is kept. The number is at
+// most 16 bytes; the segment is followed by rtl::kPadding - 1 readable
+// bytes, and `escapes` tells whether escaping changes it.
+void AppendEntry(rtl::TextBlock& Entries, std::string_view n, std::string_view segment, bool escapes,
+                 const EntryTail& tail) {
+  const std::string_view end = tail.View();
+  const std::size_t longest = 26 + 2 * n.size() + 2 * segment.size() + end.size() + 15;
   char* const start = Entries.Reserve(longest);
-  char* out = WriteBytes(start, kText);
-  out = WriteBytes(out, n);
-  out = WriteBytes(out, kOpen);
-  out = WriteEscaped<true>(out, segment.data(), segment.data() + segment.size());
-  out = WriteBytes(out, kLink);
-  out = WriteBytes(out, n);
-  out = WriteBytes(out, kOpen);
-  out = WriteBytes(out, link);
-  out = WriteBytes(out, kClose);
+  char* out = CopyFixed(start, "KeyString[");
+  out = CopyShort(out, n.data(), n.size());
+  out = CopyFixed(out, "]= \"");
+  out = escapes ? WriteEscaped<true>(out, segment.data(), segment.data() + segment.size())
+                : CopyPadded(out, segment.data(), segment.size());
+  out = CopyFixed(out, "\";\r\nKeyLink[");
+  out = CopyShort(out, n.data(), n.size());
+  out = CopyPadded(out, end.data(), end.size());
   Entries.Commit(static_cast<std::size_t>(out - start));
 }
 
@@ -125,17 +162,18 @@ void AppendEntry(rtl::TextBlock& Entries, std::string_view n, std::string_view s
 class PageScan {
  public:
   PageScan(std::int32_t firstNumber, std::string_view link, rtl::TextBlock& entries)
-      : first_(firstNumber), number_(firstNumber), link_(link), entries_(entries) {}
+      : first_(firstNumber), number_(firstNumber), tail_(link), entries_(entries) {}
 
   // The next piece of the text, followed by rtl::kPadding - 1 readable
   // bytes.
   void Text(const char* p, std::size_t size) {
     const char* const end = p + size;
+    rtl::TagBytes tags(p, end);
     while (p < end) {
       switch (state_) {
         case State::kSeekingFirstTag:
           // Text before the first "<" is never indexed.
-          p = rtl::FindPadded(p, end, '<');
+          p = tags.NextOpen(p);
           if (p == end) return;
           StartTag();
           ++p;
@@ -164,29 +202,12 @@ class PageScan {
         }
         case State::kRestOfTag:
           // Quotation marks mean nothing here: the first ">" ends the tag.
-          p = rtl::FindPadded(p, end, '>');
+          p = tags.NextClose(p);
           if (p == end) return;
           ++p;
           state_ = State::kText;
           break;
-        case State::kText: {
-          // Everything up to the next "<" is one segment (the separators
-          // after a tag are blanks that the segment's trim removes).
-          const char* segment = p;
-          p = rtl::FindPadded(p, end, '<');
-          if (!skipText_) {
-            if (p == end) {
-              Gather(segment, end);
-              return;
-            }
-            EndSegment(segment, p);
-          } else if (p == end) {
-            return;
-          }
-          StartTag();
-          ++p;
-          break;
-        }
+        case State::kText: p = Run(p, end, tags); break;
       }
     }
   }
@@ -199,15 +220,43 @@ class PageScan {
 
  private:
   enum class State { kSeekingFirstTag, kBeforeName, kName, kRestOfTag, kText };
-  static constexpr std::size_t kLongestSkipTag = [] {
-    std::size_t longest = 0;
-    for (std::string_view tag : SkipTags) longest = std::max(longest, tag.size());
-    return longest;
-  }();
 
   void StartTag() {
     state_ = State::kBeforeName;
     nameSize_ = 0;
+  }
+
+  // From the start of a segment: segments and tags in turn, as long as each
+  // lies within the piece and its name stands right after the "<" and ends
+  // in a separator or ">", as nearly all do. Returns where the scan stands,
+  // with the state for the steps of Text to go on from there.
+  const char* Run(const char* p, const char* end, rtl::TagBytes& tags) {
+    for (;;) {
+      // Everything up to the next "<" is one segment (the separators after
+      // a tag are blanks that the segment's trim removes).
+      const char* const open = tags.NextOpen(p);
+      if (open == end) {
+        if (!skipText_) Gather(p, end);
+        return end;
+      }
+      // Fewer than three bytes, as between most tags, trim to fewer.
+      if (!skipText_ && (open - p >= 3 || !gathered_.empty())) EndSegment(p, open);
+      const char* const name = open + 1;
+      const char* const stop = tags.NextStop(name);
+      if (stop == end || !Is(*stop, kEndsName) || (stop == name && *stop != '>')) {
+        StartTag();
+        return name;
+      }
+      skipText_ =
+          MayBeSkipTag(stop - name) && IsSkipTagName(std::string_view(name, static_cast<std::size_t>(stop - name)));
+      // Quotation marks mean nothing here: the first ">" ends the tag.
+      const char* const close = *stop == '>' ? stop : tags.NextClose(stop);
+      if (close == end) {
+        state_ = State::kRestOfTag;
+        return end;
+      }
+      p = close + 1;
+    }
   }
 
   // Keeps the name's first bytes, upper-cased: a longer name is no skip
@@ -247,19 +296,23 @@ class PageScan {
       segment = std::string_view(gathered_.data(), size);
     }
     segment = Trim(segment);
-    if (IsIndexablePadded(segment)) {
-      // An entry numbered past the 32-bit range ends the run.
-      rtl::AddToCount(first_, count_);
-      AppendEntry(entries_, number_.Text(), segment, link_);
-      number_.Next();
-      count_ = rtl::AddToCount(count_, 1);
+    // The text test, and the bytes that escaping changes, in one pass.
+    if (segment.size() >= 3 && segment[0] != '&') {
+      const rtl::SegmentBytes bytes = rtl::CountSegmentBytesPadded(segment.data(), segment.data() + segment.size());
+      if (bytes.words >= segment.size() / 3) {
+        // An entry numbered past the 32-bit range ends the run.
+        rtl::AddToCount(first_, count_);
+        AppendEntry(entries_, number_.Text(), segment, bytes.escapes, tail_);
+        number_.Next();
+        count_ = rtl::AddToCount(count_, 1);
+      }
     }
     gathered_.clear();
   }
 
   std::int32_t first_;          // the number of the page's first entry
   rtl::DecimalCounter number_;  // of the next entry
-  std::string_view link_;
+  EntryTail tail_;
   rtl::TextBlock& entries_;
   State state_ = State::kSeekingFirstTag;
   // Whether the last tag's name (none before the first tag) is a skip tag.
