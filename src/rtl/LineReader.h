@@ -92,6 +92,12 @@ namespace detail {
 
 inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
+// The first LF of [p, end), or end.
+inline const char* FindLineEnd(const char* p, const char* end) {
+  const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+  return lf != nullptr ? static_cast<const char*>(lf) : end;
+}
+
 // The end of [p, end) without its trailing blanks.
 inline char* TrimEnd(char* p, char* end) {
   while (end > p && IsBlank(end[-1])) --end;
@@ -126,6 +132,9 @@ void StreamTrimmedLines(ByteSource& source, Sink& sink, std::size_t bufferSize) 
     char* line = base;      // where the current line's text in this block begins
     bool firstLine = true;  // that line began in an earlier block (or at this one's start)
     bool ended = false;
+    // Most blocks hold no CR: their line ends are then found by the C
+    // library's search, which uses the widest vectors the processor has.
+    const bool anyCr = std::memchr(r, '\r', got) != nullptr;
     // The blanks held back from earlier blocks go before the line's text
     // when the line goes on with more than blanks.
     const auto giveHeld = [&](bool lineHasText) {
@@ -169,7 +178,7 @@ void StreamTrimmedLines(ByteSource& source, Sink& sink, std::size_t bufferSize) 
           continue;
         }
       }
-      const char* stop = FindEitherPadded(r, end, '\n', '\r');
+      const char* stop = anyCr ? FindEitherPadded(r, end, '\n', '\r') : detail::FindLineEnd(r, end);
       std::memmove(w, r, static_cast<std::size_t>(stop - r));
       w += stop - r;
       r = stop;
