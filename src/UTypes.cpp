@@ -69,12 +69,17 @@ bool IsSkipTagName(std::string_view name) {
 // room for twice its length; returns the end of what was written. Most
 // segments hold neither a quotation mark nor a backslash: the runs between
 // them are copied whole. With `padded`, kPadding - 1 bytes after `end` are
-// readable.
+// readable, and up to 15 bytes past what is written may be written.
 template <bool padded>
 char* WriteEscaped(char* out, const char* p, const char* end) {
   for (;;) {
-    const char* at = padded ? rtl::FindEitherPadded(p, end, '"', '\\') : rtl::FindEither(p, end, '"', '\\');
-    std::memcpy(out, p, static_cast<std::size_t>(at - p));
+    const char* at;
+    if constexpr (padded) {
+      at = rtl::CopyUntilEitherPadded(out, p, end, '"', '\\');
+    } else {
+      at = rtl::FindEither(p, end, '"', '\\');
+      std::memcpy(out, p, static_cast<std::size_t>(at - p));
+    }
     out += at - p;
     if (at == end) return out;
     if (*at == '"') {
@@ -136,17 +141,15 @@ class EntryTail {
 // One entry, written into the block in one piece: room for the longest it
 // can be is made once, and only what was written is kept. The number is at
 // most 16 bytes; the segment is followed by rtl::kPadding - 1 readable
-// bytes, and `escapes` tells whether escaping changes it.
-void AppendEntry(rtl::TextBlock& Entries, std::string_view n, std::string_view segment, bool escapes,
-                 const EntryTail& tail) {
+// bytes.
+void AppendEntry(rtl::TextBlock& Entries, std::string_view n, std::string_view segment, const EntryTail& tail) {
   const std::string_view end = tail.View();
   const std::size_t longest = 26 + 2 * n.size() + 2 * segment.size() + end.size() + 15;
   char* const start = Entries.Reserve(longest);
   char* out = CopyFixed(start, "KeyString[");
   out = CopyShort(out, n.data(), n.size());
   out = CopyFixed(out, "]= \"");
-  out = escapes ? WriteEscaped<true>(out, segment.data(), segment.data() + segment.size())
-                : CopyPadded(out, segment.data(), segment.size());
+  out = WriteEscaped<true>(out, segment.data(), segment.data() + segment.size());
   out = CopyFixed(out, "\";\r\nKeyLink[");
   out = CopyShort(out, n.data(), n.size());
   out = CopyPadded(out, end.data(), end.size());
@@ -296,16 +299,14 @@ class PageScan {
       segment = std::string_view(gathered_.data(), size);
     }
     segment = Trim(segment);
-    // The text test, and the bytes that escaping changes, in one pass.
-    if (segment.size() >= 3 && segment[0] != '&') {
-      const rtl::SegmentBytes bytes = rtl::CountSegmentBytesPadded(segment.data(), segment.data() + segment.size());
-      if (bytes.words >= segment.size() / 3) {
-        // An entry numbered past the 32-bit range ends the run.
-        rtl::AddToCount(first_, count_);
-        AppendEntry(entries_, number_.Text(), segment, bytes.escapes, tail_);
-        number_.Next();
-        count_ = rtl::AddToCount(count_, 1);
-      }
+    // The text test, counting no further than the answer needs.
+    if (segment.size() >= 3 && segment[0] != '&' &&
+        rtl::HasWordBytesPadded(segment.data(), segment.data() + segment.size(), segment.size() / 3)) {
+      // An entry numbered past the 32-bit range ends the run.
+      rtl::AddToCount(first_, count_);
+      AppendEntry(entries_, number_.Text(), segment, tail_);
+      number_.Next();
+      count_ = rtl::AddToCount(count_, 1);
     }
     gathered_.clear();
   }

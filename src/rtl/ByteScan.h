@@ -34,13 +34,6 @@ namespace rtl {
 
 inline constexpr std::size_t kPadding = 64;
 
-// The word bytes of a range (as CountWordBytes counts them), and whether a
-// double quotation mark or a backslash is among its bytes.
-struct SegmentBytes {
-  std::size_t words;
-  bool escapes;
-};
-
 namespace portable {
 
 inline const char* Find(const char* p, const char* end, char a) {
@@ -90,8 +83,21 @@ inline void TagMasks(const char* p, std::uint64_t& open, std::uint64_t& close, s
   }
 }
 
-inline SegmentBytes CountSegmentBytesPadded(const char* p, const char* end) {
-  return {CountWordBytes(p, end), FindEither(p, end, '"', '\\') != end};
+// Copies the bytes of [p, end) to `out` up to the first that equals `a` or
+// `b`, and returns where it stopped (that byte, or end). The vector version
+// copies 16 bytes at a time: it may write up to 15 bytes past what it
+// copies, and read as far past end.
+inline const char* CopyUntilEitherPadded(char* out, const char* p, const char* end, char a, char b) {
+  const char* at = FindEither(p, end, a, b);
+  std::memcpy(out, p, static_cast<std::size_t>(at - p));
+  return at;
+}
+
+// Whether at least `need` bytes of [p, end) are word bytes (as
+// CountWordBytes counts them). The vector version stops counting as soon as
+// the answer is known.
+inline bool HasWordBytesPadded(const char* p, const char* end, std::size_t need) {
+  return CountWordBytes(p, end) >= need;
 }
 
 }  // namespace portable
@@ -254,58 +260,64 @@ inline void TagMasks(const char* p, std::uint64_t& open, std::uint64_t& close, s
   }
 }
 
-// One pass of CountWordBytesPadded that also looks for the bytes that
-// escaping changes.
-inline SegmentBytes CountSegmentBytesPadded(const char* p, const char* end) {
-  if (p >= end) return {0, false};
-  const __m128i zero = _mm_setzero_si128(), quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
-  __m128i escapes = zero;
+inline const char* CopyUntilEitherPadded(char* out, const char* p, const char* end, char a, char b) {
+  const __m128i first = _mm_set1_epi8(a);
+  const __m128i second = _mm_set1_epi8(b);
+  for (; p < end; p += 16, out += 16) {
+    const __m128i block = Load(p);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+    const unsigned mask = Equal(block, first, second);
+    if (mask != 0) {
+      const char* at = p + LowestBit(mask);
+      return at < end ? at : end;
+    }
+  }
+  return end;
+}
+
+// Counts 64 bytes at a time, and stops when the bytes counted reach `need`
+// or the bytes left cannot.
+inline bool HasWordBytesPadded(const char* p, const char* end, std::size_t need) {
+  const __m128i zero = _mm_setzero_si128();
   std::size_t counted = 0;
-  for (;;) {
+  while (counted < need) {
+    const auto left = static_cast<std::size_t>(end - p);
+    if (counted + left < need) return false;
+    const char* const stop = left > 64 ? p + 64 : end;
     __m128i lanes = zero;
-    const bool last = [&] {
-      for (int n = 0; n < 254; ++n, p += 16) {
-        __m128i block = Load(p);
-        if (end - p <= 16) {
-          const __m128i head = Head(static_cast<std::size_t>(end - p));
-          lanes = _mm_sub_epi8(lanes, _mm_and_si128(WordBytesMask(block), head));
-          escapes = _mm_or_si128(escapes, _mm_and_si128(head, _mm_or_si128(_mm_cmpeq_epi8(block, quote),
-                                                                           _mm_cmpeq_epi8(block, backslash))));
-          return true;
-        }
-        lanes = _mm_sub_epi8(lanes, WordBytesMask(block));
-        escapes = _mm_or_si128(escapes, _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
-      }
-      return false;
-    }();
+    for (; stop - p > 16; p += 16) lanes = _mm_sub_epi8(lanes, WordBytesMask(Load(p)));
+    lanes = _mm_sub_epi8(lanes, _mm_and_si128(WordBytesMask(Load(p)), Head(static_cast<std::size_t>(stop - p))));
+    p = stop;
     const __m128i sums = _mm_sad_epu8(lanes, zero);
     counted += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
                static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    if (last) return {counted, _mm_movemask_epi8(escapes) != 0};
   }
+  return true;
 }
 
 }  // namespace sse2
 #endif
 
 #if ZANTHOR_HAVE_SSE2
-using sse2::CountSegmentBytesPadded;
+using sse2::CopyUntilEitherPadded;
 using sse2::CountWordBytes;
 using sse2::CountWordBytesPadded;
 using sse2::Find;
 using sse2::FindEither;
 using sse2::FindEitherPadded;
 using sse2::FindPadded;
+using sse2::HasWordBytesPadded;
 using sse2::SkipBlanksPadded;
 using sse2::TagMasks;
 #else
-using portable::CountSegmentBytesPadded;
+using portable::CopyUntilEitherPadded;
 using portable::CountWordBytes;
 using portable::CountWordBytesPadded;
 using portable::Find;
 using portable::FindEither;
 using portable::FindEitherPadded;
 using portable::FindPadded;
+using portable::HasWordBytesPadded;
 using portable::SkipBlanksPadded;
 using portable::TagMasks;
 #endif
