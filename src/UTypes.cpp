@@ -233,31 +233,36 @@ class PageScan {
   // lies within the piece and its name stands right after the "<" and ends
   // in a separator or ">", as nearly all do. Returns where the scan stands,
   // with the state for the steps of Text to go on from there.
-  const char* Run(const char* p, const char* end, rtl::TagBytes& tags) {
+  const char* Run(const char* p, const char* end, rtl::TagBytes& blocks) {
+    // Worked on in locals, which stay in registers across the calls below.
+    rtl::TagBytes tags = blocks;
+    bool skip = skipText_;
+    const auto leave = [&](State state, const char* at) {
+      blocks = tags;
+      skipText_ = skip;
+      state_ = state;
+      return at;
+    };
     for (;;) {
       // Everything up to the next "<" is one segment (the separators after
       // a tag are blanks that the segment's trim removes).
       const char* const open = tags.NextOpen(p);
       if (open == end) {
-        if (!skipText_) Gather(p, end);
-        return end;
+        if (!skip) Gather(p, end);
+        return leave(State::kText, end);
       }
       // Fewer than three bytes, as between most tags, trim to fewer.
-      if (!skipText_ && (open - p >= 3 || !gathered_.empty())) EndSegment(p, open);
+      if (!skip && (open - p >= 3 || !gathered_.empty())) EndSegment(p, open);
       const char* const name = open + 1;
       const char* const stop = tags.NextStop(name);
       if (stop == end || !Is(*stop, kEndsName) || (stop == name && *stop != '>')) {
-        StartTag();
-        return name;
+        nameSize_ = 0;
+        return leave(State::kBeforeName, name);
       }
-      skipText_ =
-          MayBeSkipTag(stop - name) && IsSkipTagName(std::string_view(name, static_cast<std::size_t>(stop - name)));
+      skip = MayBeSkipTag(stop - name) && IsSkipTagName(std::string_view(name, static_cast<std::size_t>(stop - name)));
       // Quotation marks mean nothing here: the first ">" ends the tag.
       const char* const close = *stop == '>' ? stop : tags.NextClose(stop);
-      if (close == end) {
-        state_ = State::kRestOfTag;
-        return end;
-      }
+      if (close == end) return leave(State::kRestOfTag, end);
       p = close + 1;
     }
   }
