@@ -85,8 +85,8 @@ inline void TagMasks(const char* p, std::uint64_t& open, std::uint64_t& close, s
 
 // Copies the bytes of [p, end) to `out` up to the first that equals `a` or
 // `b`, and returns where it stopped (that byte, or end). The vector version
-// copies 16 bytes at a time: it may write up to 15 bytes past what it
-// copies, and read as far past end.
+// copies 16 bytes at a time: it may write up to 16 bytes past what it
+// copies (15 when it stops at end), and read up to 15 past end.
 inline const char* CopyUntilEitherPadded(char* out, const char* p, const char* end, char a, char b) {
   const char* at = FindEither(p, end, a, b);
   std::memcpy(out, p, static_cast<std::size_t>(at - p));
