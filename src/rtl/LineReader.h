@@ -166,7 +166,8 @@ void StreamTrimmedLines(ByteSource& source, Sink& sink, std::size_t bufferSize) 
         line = w;
       }
       if (leading) {
-        r = SkipBlanksPadded(r, end, '\n');
+        // Most lines begin with their text.
+        if (detail::IsBlank(*r)) r = SkipBlanksPadded(r, end, '\n');
         if (r == end) break;
         leading = false;
         if (*r == '\n') {
