@@ -43,25 +43,24 @@ constexpr std::size_t kShortestSkipTag = [] {
   return shortest;
 }();
 
-// Most names ("p", "a", "div", "/li") are shorter than any skip tag.
-constexpr bool MayBeSkipTag(std::ptrdiff_t size) {
-  return static_cast<std::size_t>(size) - kShortestSkipTag <= kLongestSkipTag - kShortestSkipTag;
+constexpr char UpperTagByte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Most names ("p", "a", "div", "/li") are shorter than any skip tag, and of
+// the rest ("table", "/span") most begin with another byte than any.
+constexpr bool MayBeSkipTag(const char* name, std::ptrdiff_t size) {
+  if (static_cast<std::size_t>(size) - kShortestSkipTag > kLongestSkipTag - kShortestSkipTag) return false;
+  const char first = UpperTagByte(name[0]);
+  bool may = false;
+  for (std::string_view tag : SkipTags) may |= tag[0] == first;
+  return may;
 }
 
 // The skip test of a tag name as it stands in the page: IsSkipTag of its
 // upper-cased form, without making that form as a string for every tag.
 bool IsSkipTagName(std::string_view name) {
-  if (!MayBeSkipTag(static_cast<std::ptrdiff_t>(name.size()))) return false;
-  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  // Of the rest ("table", "/span"), most differ from each skip tag of their
-  // length in the first byte already.
-  const char first = upper(name[0]);
-  if (std::none_of(SkipTags.begin(), SkipTags.end(),
-                   [&](std::string_view tag) { return tag.size() == name.size() && tag[0] == first; })) {
-    return false;
-  }
+  if (!MayBeSkipTag(name.data(), static_cast<std::ptrdiff_t>(name.size()))) return false;
   char upperName[kLongestSkipTag];
-  for (std::size_t i = 0; i < name.size(); ++i) upperName[i] = upper(name[i]);
+  for (std::size_t i = 0; i < name.size(); ++i) upperName[i] = UpperTagByte(name[i]);
   return IsSkipTag(std::string_view(upperName, name.size()));
 }
 
@@ -90,22 +89,6 @@ char* WriteEscaped(char* out, const char* p, const char* end) {
     }
     p = at + 1;
   }
-}
-
-// Copies n bytes (1 to 16) in at most two overlapping moves.
-char* CopyShort(char* out, const char* p, std::size_t n) {
-  if (n >= 8) {
-    std::memcpy(out, p, 8);
-    std::memcpy(out + n - 8, p + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(out, p, 4);
-    std::memcpy(out + n - 4, p + n - 4, 4);
-  } else {
-    out[0] = p[0];
-    out[n / 2] = p[n / 2];
-    out[n - 1] = p[n - 1];
-  }
-  return out + n;
 }
 
 // Copies n bytes 16 at a time: up to 15 bytes past p + n are read and past
@@ -140,18 +123,18 @@ class EntryTail {
 
 // One entry, written into the block in one piece: room for the longest it
 // can be is made once, and only what was written is kept. The number is at
-// most 16 bytes; the segment is followed by rtl::kPadding - 1 readable
-// bytes.
+// most 16 bytes and followed by as many readable bytes less one; the
+// segment is followed by rtl::kPadding - 1 readable bytes.
 void AppendEntry(rtl::TextBlock& Entries, std::string_view n, std::string_view segment, const EntryTail& tail) {
   const std::string_view end = tail.View();
   const std::size_t longest = 26 + 2 * n.size() + 2 * segment.size() + end.size() + 15;
   char* const start = Entries.Reserve(longest);
   char* out = CopyFixed(start, "KeyString[");
-  out = CopyShort(out, n.data(), n.size());
+  out = CopyPadded(out, n.data(), n.size());
   out = CopyFixed(out, "]= \"");
   out = WriteEscaped<true>(out, segment.data(), segment.data() + segment.size());
   out = CopyFixed(out, "\";\r\nKeyLink[");
-  out = CopyShort(out, n.data(), n.size());
+  out = CopyPadded(out, n.data(), n.size());
   out = CopyPadded(out, end.data(), end.size());
   Entries.Commit(static_cast<std::size_t>(out - start));
 }
@@ -259,7 +242,8 @@ class PageScan {
         nameSize_ = 0;
         return leave(State::kBeforeName, name);
       }
-      skip = MayBeSkipTag(stop - name) && IsSkipTagName(std::string_view(name, static_cast<std::size_t>(stop - name)));
+      skip = MayBeSkipTag(name, stop - name) &&
+             IsSkipTagName(std::string_view(name, static_cast<std::size_t>(stop - name)));
       // Quotation marks mean nothing here: the first ">" ends the tag.
       const char* const close = *stop == '>' ? stop : tags.NextClose(stop);
       if (close == end) return leave(State::kRestOfTag, end);
@@ -272,7 +256,7 @@ class PageScan {
   void AddToName(const char* p, const char* end) {
     for (; p < end && nameSize_ < kLongestSkipTag; ++p) {
       const char c = *p;
-      name_[nameSize_++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+      name_[nameSize_++] = UpperTagByte(c);
     }
     if (p < end) nameSize_ = kLongestSkipTag + 1;
   }
