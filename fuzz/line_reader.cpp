@@ -23,7 +23,6 @@ struct Collect {
     fuzz::Expect(piece.find_first_of("\r\n") == std::string_view::npos, "a piece of text holds CR or LF", piece);
     text.append(piece);
   }
-  void Join() { text += ' '; }
 };
 
 }  // namespace

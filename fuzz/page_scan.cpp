@@ -170,7 +170,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckStringBody(windowsLink, "a Windows link cannot stand in a JavaScript string");
 
   const std::size_t chunk = fuzz::BlockSize(in.Byte(), static_cast<std::size_t>(-1));
-  const std::size_t buffer = fuzz::BlockSize(in.Byte(), rtl::LineReader::kDefaultBufferSize);
+  // Read buffers up to 700 bytes as well, so that the scan's 64-byte blocks
+  // fall at every offset of a piece and a piece spans several of them.
+  const std::uint8_t bufferByte = in.Byte();
+  const std::size_t buffer = bufferByte < 128 ? fuzz::BlockSize(bufferByte, rtl::LineReader::kDefaultBufferSize)
+                                              : 64 + std::size_t{bufferByte - 128u} * 5;
   const std::string_view page = in.Rest();
   const std::string text = ModelPageText(page);
   std::int32_t modelCount = 0;

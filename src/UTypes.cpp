@@ -32,52 +32,53 @@ constexpr std::array<unsigned char, 256> kTagBytes = [] {
 }();
 constexpr bool Is(char c, unsigned char kind) { return (kTagBytes[static_cast<unsigned char>(c)] & kind) != 0; }
 
+constexpr std::size_t kLongestSkipTag = [] {
+  std::size_t longest = 0;
+  for (std::string_view tag : SkipTags) longest = std::max(longest, tag.size());
+  return longest;
+}();
+constexpr std::size_t kShortestSkipTag = [] {
+  std::size_t shortest = kLongestSkipTag;
+  for (std::string_view tag : SkipTags) shortest = std::min(shortest, tag.size());
+  return shortest;
+}();
+
+constexpr char UpperTagByte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Most names ("p", "a", "div", "/li") are shorter than any skip tag, and of
+// the rest ("table", "/span") most begin with another byte than any.
+constexpr bool MayBeSkipTag(const char* name, std::ptrdiff_t size) {
+  if (static_cast<std::size_t>(size) - kShortestSkipTag > kLongestSkipTag - kShortestSkipTag) return false;
+  const char first = UpperTagByte(name[0]);
+  bool may = false;
+  for (std::string_view tag : SkipTags) may |= tag[0] == first;
+  return may;
+}
+
 // The skip test of a tag name as it stands in the page: IsSkipTag of its
 // upper-cased form, without making that form as a string for every tag.
 bool IsSkipTagName(std::string_view name) {
-  constexpr std::size_t kLongest = [] {
-    std::size_t longest = 0;
-    for (std::string_view tag : SkipTags) longest = std::max(longest, tag.size());
-    return longest;
-  }();
-  constexpr std::size_t kShortest = [] {
-    std::size_t shortest = kLongest;
-    for (std::string_view tag : SkipTags) shortest = std::min(shortest, tag.size());
-    return shortest;
-  }();
-  // Most names ("p", "a", "div", "/li") are shorter than any skip tag.
-  if (name.size() < kShortest || name.size() > kLongest) return false;
-  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  // Of the rest ("table", "/span"), most differ from each skip tag of their
-  // length in the first byte already.
-  const char first = upper(name[0]);
-  if (std::none_of(SkipTags.begin(), SkipTags.end(),
-                   [&](std::string_view tag) { return tag.size() == name.size() && tag[0] == first; })) {
-    return false;
-  }
-  char upperName[kLongest];
-  for (std::size_t i = 0; i < name.size(); ++i) upperName[i] = upper(name[i]);
+  if (!MayBeSkipTag(name.data(), static_cast<std::ptrdiff_t>(name.size()))) return false;
+  char upperName[kLongestSkipTag];
+  for (std::size_t i = 0; i < name.size(); ++i) upperName[i] = UpperTagByte(name[i]);
   return IsSkipTag(std::string_view(upperName, name.size()));
-}
-
-// The text test of a trimmed segment followed by rtl::kPadding - 1
-// readable bytes.
-bool IsIndexablePadded(std::string_view text) {
-  const std::size_t n = text.size();
-  if (n < 3 || text[0] == '&') return false;
-  return rtl::CountWordBytesPadded(text.data(), text.data() + n) >= n / 3;
 }
 
 // The body of a JavaScript string for `text`, written at `out`, which has
 // room for twice its length; returns the end of what was written. Most
 // segments hold neither a quotation mark nor a backslash: the runs between
 // them are copied whole. With `padded`, kPadding - 1 bytes after `end` are
-// readable.
+// readable, and up to 15 bytes past what is written may be written.
 template <bool padded>
 char* WriteEscaped(char* out, const char* p, const char* end) {
   for (;;) {
-    const char* at = padded ? rtl::FindEitherPadded(p, end, '"', '\\') : rtl::FindEither(p, end, '"', '\\');
-    std::memcpy(out, p, static_cast<std::size_t>(at - p));
+    const char* at;
+    if constexpr (padded) {
+      at = rtl::CopyUntilEitherPadded(out, p, end, '"', '\\');
+    } else {
+      at = rtl::FindEither(p, end, '"', '\\');
+      std::memcpy(out, p, static_cast<std::size_t>(at - p));
+    }
     out += at - p;
     if (at == end) return out;
     if (*at == '"') {
@@ -90,29 +91,51 @@ char* WriteEscaped(char* out, const char* p, const char* end) {
   }
 }
 
-char* WriteBytes(char* out, std::string_view bytes) {
-  std::memcpy(out, bytes.data(), bytes.size());
-  return out + bytes.size();
+// Copies n bytes 16 at a time: up to 15 bytes past p + n are read and past
+// out + n written.
+char* CopyPadded(char* out, const char* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; i += 16) std::memcpy(out + i, p + i, 16);
+  return out + n;
 }
 
+template <std::size_t n>
+char* CopyFixed(char* out, const char (&text)[n]) {
+  std::memcpy(out, text, n - 1);
+  return out + n - 1;
+}
+
+// The end of every entry of a page, from its second number on: what follows
+// the number, the link and the line end, made once per page and followed
+// by 15 bytes of padding for CopyPadded.
+class EntryTail {
+ public:
+  explicit EntryTail(std::string_view link) : text_("]= \"") {
+    text_.append(link).append("\";\r\n");
+    size_ = text_.size();
+    text_.append(15, '\0');
+  }
+  std::string_view View() const { return {text_.data(), size_}; }
+
+ private:
+  std::string text_;
+  std::size_t size_;
+};
+
 // One entry, written into the block in one piece: room for the longest it
-// can be is made once, and only what was written is kept.
-// The segment is followed by rtl::kPadding - 1 readable bytes.
-void AppendEntry(rtl::TextBlock& Entries, std::string_view n, std::string_view segment, std::string_view link) {
-  static constexpr std::string_view kText = "KeyString[", kLink = "\";\r\nKeyLink[", kOpen = "]= \"",
-                                    kClose = "\";\r\n";
-  const std::size_t longest =
-      kText.size() + kLink.size() + 2 * (n.size() + kOpen.size()) + 2 * segment.size() + link.size() + kClose.size();
+// can be is made once, and only what was written is kept. The number is at
+// most 16 bytes and followed by as many readable bytes less one; the
+// segment is followed by rtl::kPadding - 1 readable bytes.
+void AppendEntry(rtl::TextBlock& Entries, std::string_view n, std::string_view segment, const EntryTail& tail) {
+  const std::string_view end = tail.View();
+  const std::size_t longest = 26 + 2 * n.size() + 2 * segment.size() + end.size() + 15;
   char* const start = Entries.Reserve(longest);
-  char* out = WriteBytes(start, kText);
-  out = WriteBytes(out, n);
-  out = WriteBytes(out, kOpen);
+  char* out = CopyFixed(start, "KeyString[");
+  out = CopyPadded(out, n.data(), n.size());
+  out = CopyFixed(out, "]= \"");
   out = WriteEscaped<true>(out, segment.data(), segment.data() + segment.size());
-  out = WriteBytes(out, kLink);
-  out = WriteBytes(out, n);
-  out = WriteBytes(out, kOpen);
-  out = WriteBytes(out, link);
-  out = WriteBytes(out, kClose);
+  out = CopyFixed(out, "\";\r\nKeyLink[");
+  out = CopyPadded(out, n.data(), n.size());
+  out = CopyPadded(out, end.data(), end.size());
   Entries.Commit(static_cast<std::size_t>(out - start));
 }
 
@@ -125,17 +148,18 @@ void AppendEntry(rtl::TextBlock& Entries, std::string_view n, std::string_view s
 class PageScan {
  public:
   PageScan(std::int32_t firstNumber, std::string_view link, rtl::TextBlock& entries)
-      : first_(firstNumber), number_(firstNumber), link_(link), entries_(entries) {}
+      : first_(firstNumber), number_(firstNumber), tail_(link), entries_(entries) {}
 
   // The next piece of the text, followed by rtl::kPadding - 1 readable
   // bytes.
   void Text(const char* p, std::size_t size) {
     const char* const end = p + size;
+    rtl::TagBytes tags(p, end);
     while (p < end) {
       switch (state_) {
         case State::kSeekingFirstTag:
           // Text before the first "<" is never indexed.
-          p = rtl::FindPadded(p, end, '<');
+          p = tags.NextOpen(p);
           if (p == end) return;
           StartTag();
           ++p;
@@ -164,39 +188,13 @@ class PageScan {
         }
         case State::kRestOfTag:
           // Quotation marks mean nothing here: the first ">" ends the tag.
-          p = rtl::FindPadded(p, end, '>');
+          p = tags.NextClose(p);
           if (p == end) return;
           ++p;
           state_ = State::kText;
           break;
-        case State::kText: {
-          // Everything up to the next "<" is one segment (the separators
-          // after a tag are blanks that the segment's trim removes).
-          const char* segment = p;
-          p = rtl::FindPadded(p, end, '<');
-          if (!skipText_) {
-            if (p == end) {
-              Gather(segment, end);
-              return;
-            }
-            EndSegment(segment, p);
-          } else if (p == end) {
-            return;
-          }
-          StartTag();
-          ++p;
-          break;
-        }
+        case State::kText: p = Run(p, end, tags); break;
       }
-    }
-  }
-
-  // The space between two lines.
-  void Join() {
-    if (state_ == State::kName) {
-      EndName();
-    } else if (state_ == State::kText && !skipText_ && !gathered_.empty()) {
-      gathered_ += ' ';
     }
   }
 
@@ -208,15 +206,49 @@ class PageScan {
 
  private:
   enum class State { kSeekingFirstTag, kBeforeName, kName, kRestOfTag, kText };
-  static constexpr std::size_t kLongestSkipTag = [] {
-    std::size_t longest = 0;
-    for (std::string_view tag : SkipTags) longest = std::max(longest, tag.size());
-    return longest;
-  }();
 
   void StartTag() {
     state_ = State::kBeforeName;
     nameSize_ = 0;
+  }
+
+  // From the start of a segment: segments and tags in turn, as long as each
+  // lies within the piece and its name stands right after the "<" and ends
+  // in a separator or ">", as nearly all do. Returns where the scan stands,
+  // with the state for the steps of Text to go on from there.
+  const char* Run(const char* p, const char* end, rtl::TagBytes& blocks) {
+    // Worked on in locals, which stay in registers across the calls below.
+    rtl::TagBytes tags = blocks;
+    bool skip = skipText_;
+    const auto leave = [&](State state, const char* at) {
+      blocks = tags;
+      skipText_ = skip;
+      state_ = state;
+      return at;
+    };
+    for (;;) {
+      // Everything up to the next "<" is one segment (the separators after
+      // a tag are blanks that the segment's trim removes).
+      const char* const open = tags.NextOpen(p);
+      if (open == end) {
+        if (!skip) Gather(p, end);
+        return leave(State::kText, end);
+      }
+      // Fewer than three bytes, as between most tags, trim to fewer.
+      if (!skip && (open - p >= 3 || !gathered_.empty())) EndSegment(p, open);
+      const char* const name = open + 1;
+      const char* const stop = tags.NextStop(name);
+      if (stop == end || !Is(*stop, kEndsName) || (stop == name && *stop != '>')) {
+        nameSize_ = 0;
+        return leave(State::kBeforeName, name);
+      }
+      skip = MayBeSkipTag(name, stop - name) &&
+             IsSkipTagName(std::string_view(name, static_cast<std::size_t>(stop - name)));
+      // Quotation marks mean nothing here: the first ">" ends the tag.
+      const char* const close = *stop == '>' ? stop : tags.NextClose(stop);
+      if (close == end) return leave(State::kRestOfTag, end);
+      p = close + 1;
+    }
   }
 
   // Keeps the name's first bytes, upper-cased: a longer name is no skip
@@ -224,7 +256,7 @@ class PageScan {
   void AddToName(const char* p, const char* end) {
     for (; p < end && nameSize_ < kLongestSkipTag; ++p) {
       const char c = *p;
-      name_[nameSize_++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+      name_[nameSize_++] = UpperTagByte(c);
     }
     if (p < end) nameSize_ = kLongestSkipTag + 1;
   }
@@ -256,10 +288,12 @@ class PageScan {
       segment = std::string_view(gathered_.data(), size);
     }
     segment = Trim(segment);
-    if (IsIndexablePadded(segment)) {
+    // The text test, counting no further than the answer needs.
+    if (segment.size() >= 3 && segment[0] != '&' &&
+        rtl::HasWordBytesPadded(segment.data(), segment.data() + segment.size(), segment.size() / 3)) {
       // An entry numbered past the 32-bit range ends the run.
       rtl::AddToCount(first_, count_);
-      AppendEntry(entries_, number_.Text(), segment, link_);
+      AppendEntry(entries_, number_.Text(), segment, tail_);
       number_.Next();
       count_ = rtl::AddToCount(count_, 1);
     }
@@ -268,7 +302,7 @@ class PageScan {
 
   std::int32_t first_;          // the number of the page's first entry
   rtl::DecimalCounter number_;  // of the next entry
-  std::string_view link_;
+  EntryTail tail_;
   rtl::TextBlock& entries_;
   State state_ = State::kSeekingFirstTag;
   // Whether the last tag's name (none before the first tag) is a skip tag.

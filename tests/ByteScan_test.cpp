@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,17 +21,22 @@ struct Searches {
   const char* (*skipBlanksPadded)(const char*, const char*, char);
   std::size_t (*countWordBytes)(const char*, const char*);
   std::size_t (*countWordBytesPadded)(const char*, const char*);
+  bool (*hasWordBytesPadded)(const char*, const char*, std::size_t);
+  const char* (*copyUntilEitherPadded)(char*, const char*, const char*, char, char);
+  void (*tagMasks)(const char*, std::uint64_t&, std::uint64_t&, std::uint64_t&);
 };
 
 std::vector<Searches> AllSearches() {
   namespace portable = rtl::portable;
   std::vector<Searches> all = {{"portable", portable::Find, portable::FindEither, portable::FindPadded,
                                 portable::FindEitherPadded, portable::SkipBlanksPadded, portable::CountWordBytes,
-                                portable::CountWordBytesPadded}};
+                                portable::CountWordBytesPadded, portable::HasWordBytesPadded,
+                                portable::CopyUntilEitherPadded, portable::TagMasks}};
 #if ZANTHOR_HAVE_SSE2
   namespace sse2 = rtl::sse2;
   all.push_back({"sse2", sse2::Find, sse2::FindEither, sse2::FindPadded, sse2::FindEitherPadded, sse2::SkipBlanksPadded,
-                 sse2::CountWordBytes, sse2::CountWordBytesPadded});
+                 sse2::CountWordBytes, sse2::CountWordBytesPadded, sse2::HasWordBytesPadded,
+                 sse2::CopyUntilEitherPadded, sse2::TagMasks});
 #endif
   return all;
 }
@@ -140,6 +146,79 @@ TEST(ByteScan, AgreesWithAPlainSearchOnRandomInputs) {
       EXPECT_EQ(at(s.skipBlanksPadded(pad + from, pad + to, b), pad), blanks) << s.name;
       EXPECT_EQ(s.countWordBytes(base + from, base + to), words) << s.name;
       EXPECT_EQ(s.countWordBytesPadded(pad + from, pad + to), words) << s.name;
+      // Around the count asked for, where the vector version may stop early.
+      for (const std::size_t need : {std::size_t{0}, words / 2, words, words + 1, to - from + 1}) {
+        EXPECT_EQ(s.hasWordBytesPadded(pad + from, pad + to, need), words >= need) << s.name << " need " << need;
+      }
+      // The copy up to the first of two bytes: what it copied is the range's
+      // bytes up to there, and what it may write past them stays within 16.
+      std::string copy(to - from + 16 + 32, '#');
+      const char* stopped = s.copyUntilEitherPadded(copy.data() + 16, pad + from, pad + to, a, b);
+      const std::size_t copied = at(stopped, pad + from);
+      EXPECT_EQ(copied + from, Plain(text, from, to, a, b)) << s.name;
+      EXPECT_EQ(copy.substr(16, copied), text.substr(from, copied)) << s.name;
+      EXPECT_EQ(copy.substr(0, 16), std::string(16, '#')) << s.name;
+      EXPECT_EQ(copy.substr(16 + copied + 16), std::string(copy.size() - 16 - copied - 16, '#')) << s.name;
+    }
+  }
+}
+
+// The masks of a 64-byte block, at every offset of a text that puts the
+// bytes classified (and their neighbours in value) everywhere.
+TEST(ByteScan, ClassifiesBlocksIntoMasks) {
+  std::mt19937 random(20261213);
+  const char alphabet[] = {'<',  '>',  '=',  '?', ';',    ' ',    '\t',   '\b',
+                           '\n', '\r', '\0', '!', '\x80', '\xBE', '\xFF', 'a'};
+  std::string text(256, 'x');
+  for (char& c : text) c = alphabet[random() % sizeof alphabet];
+  for (std::size_t offset = 0; offset + 64 <= text.size(); ++offset) {
+    std::uint64_t open = 0, close = 0, stop = 0;
+    for (unsigned i = 0; i < 64; ++i) {
+      const auto c = static_cast<unsigned char>(text[offset + i]);
+      open |= std::uint64_t{c == '<'} << i;
+      close |= std::uint64_t{c == '>'} << i;
+      stop |= std::uint64_t{c == '>' || c <= 32} << i;
+    }
+    for (const Searches& s : AllSearches()) {
+      std::uint64_t got[3] = {1, 1, 1};
+      s.tagMasks(text.data() + offset, got[0], got[1], got[2]);
+      EXPECT_EQ(got[0], open) << s.name << " at " << offset;
+      EXPECT_EQ(got[1], close) << s.name << " at " << offset;
+      EXPECT_EQ(got[2], stop) << s.name << " at " << offset;
+    }
+  }
+}
+
+// The searches of TagBytes, from every start in a range and for every end,
+// against a plain search: positions asked for go forwards, as the scan asks.
+TEST(ByteScan, TagBytesFindsTheNextOfEachKind) {
+  std::mt19937 random(20261214);
+  const char alphabet[] = {'<', '>', ' ', '\t', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+  std::string text(300, 'x');
+  for (char& c : text) c = alphabet[random() % sizeof alphabet];
+  // Padding that would be found if it were looked at.
+  const std::string padded = text + std::string(rtl::kPadding, '<') + std::string(rtl::kPadding, '>');
+  const auto plain = [&](std::size_t from, std::size_t to, int kind) {
+    for (std::size_t i = from; i < to; ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (kind == 0 ? c == '<' : kind == 1 ? c == '>' : (c == '>' || c <= 32)) return i;
+    }
+    return to;
+  };
+  for (std::size_t to = 0; to <= text.size(); to += 7) {
+    for (std::size_t from = 0; from <= to; from += 5) {
+      const char* base = padded.data();
+      rtl::TagBytes tags(base + from, base + to);
+      std::size_t q = from;
+      for (int step = 0; q < to; ++step) {
+        const int kind = static_cast<int>(random() % 3);
+        const char* found = kind == 0   ? tags.NextOpen(base + q)
+                            : kind == 1 ? tags.NextClose(base + q)
+                                        : tags.NextStop(base + q);
+        ASSERT_EQ(static_cast<std::size_t>(found - base), plain(q, to, kind)) << from << ".." << to << " from " << q;
+        // On from the position found, or a little past it.
+        q = std::min(to, static_cast<std::size_t>(found - base) + random() % 3);
+      }
     }
   }
 }

@@ -50,7 +50,6 @@ std::string Streamed(const std::string& input, std::size_t chunk, std::size_t bu
       EXPECT_EQ(std::string_view(p, n).find_first_of("\r\n"), std::string_view::npos);
       text.append(p, n);
     }
-    void Join() { text += ' '; }
   } collect;
   rtl::MemorySource source(input, chunk);
   rtl::StreamTrimmedLines(source, collect, buffer);

@@ -11,9 +11,15 @@
 // by the ...Padded searches, which may read up to kPadding - 1 bytes past
 // `end` (the caller's buffer must have them, initialised) and so need no
 // byte-by-byte loop for the last bytes of a range.
+//
+// TagMasks classifies a block of 64 bytes at once into bit masks (bit i for
+// the byte at p + i), and TagBytes answers the scan's searches for "<" and
+// ">" from them.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #if !defined(ZANTHOR_PORTABLE_BYTE_SCAN) && \
@@ -26,7 +32,7 @@
 
 namespace rtl {
 
-inline constexpr std::size_t kPadding = 16;
+inline constexpr std::size_t kPadding = 64;
 
 namespace portable {
 
@@ -64,6 +70,35 @@ inline std::size_t CountWordBytes(const char* p, const char* end) {
 }
 
 inline std::size_t CountWordBytesPadded(const char* p, const char* end) { return CountWordBytes(p, end); }
+
+// The masks of the "<", of the ">", and of the bytes that stop a tag name
+// or may (">" and the blanks, code 0 to 32), among the 64 bytes at p.
+inline void TagMasks(const char* p, std::uint64_t& open, std::uint64_t& close, std::uint64_t& stop) {
+  open = close = stop = 0;
+  for (unsigned i = 0; i < 64; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    open |= std::uint64_t{c == '<'} << i;
+    close |= std::uint64_t{c == '>'} << i;
+    stop |= std::uint64_t{c == '>' || c <= 32} << i;
+  }
+}
+
+// Copies the bytes of [p, end) to `out` up to the first that equals `a` or
+// `b`, and returns where it stopped (that byte, or end). The vector version
+// copies 16 bytes at a time: it may write up to 16 bytes past what it
+// copies (15 when it stops at end), and read up to 15 past end.
+inline const char* CopyUntilEitherPadded(char* out, const char* p, const char* end, char a, char b) {
+  const char* at = FindEither(p, end, a, b);
+  std::memcpy(out, p, static_cast<std::size_t>(at - p));
+  return at;
+}
+
+// Whether at least `need` bytes of [p, end) are word bytes (as
+// CountWordBytes counts them). The vector version stops counting as soon as
+// the answer is known.
+inline bool HasWordBytesPadded(const char* p, const char* end, std::size_t need) {
+  return CountWordBytes(p, end) >= need;
+}
 
 }  // namespace portable
 
@@ -212,25 +247,124 @@ inline std::size_t CountWordBytesPadded(const char* p, const char* end) {
   }
 }
 
+inline void TagMasks(const char* p, std::uint64_t& open, std::uint64_t& close, std::uint64_t& stop) {
+  const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), blank = _mm_set1_epi8(32);
+  open = close = stop = 0;
+  for (unsigned i = 0; i < 64; i += 16) {
+    const __m128i block = Load(p + i);
+    const __m128i closes = _mm_cmpeq_epi8(block, gt);
+    const __m128i blanks = _mm_cmpeq_epi8(_mm_min_epu8(block, blank), block);
+    open |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lt)))} << i;
+    close |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(closes))} << i;
+    stop |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(closes, blanks)))} << i;
+  }
+}
+
+inline const char* CopyUntilEitherPadded(char* out, const char* p, const char* end, char a, char b) {
+  const __m128i first = _mm_set1_epi8(a);
+  const __m128i second = _mm_set1_epi8(b);
+  for (; p < end; p += 16, out += 16) {
+    const __m128i block = Load(p);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+    const unsigned mask = Equal(block, first, second);
+    if (mask != 0) {
+      const char* at = p + LowestBit(mask);
+      return at < end ? at : end;
+    }
+  }
+  return end;
+}
+
+// Counts 64 bytes at a time, and stops when the bytes counted reach `need`
+// or the bytes left cannot.
+inline bool HasWordBytesPadded(const char* p, const char* end, std::size_t need) {
+  const __m128i zero = _mm_setzero_si128();
+  std::size_t counted = 0;
+  while (counted < need) {
+    const auto left = static_cast<std::size_t>(end - p);
+    if (counted + left < need) return false;
+    const char* const stop = left > 64 ? p + 64 : end;
+    __m128i lanes = zero;
+    for (; stop - p > 16; p += 16) lanes = _mm_sub_epi8(lanes, WordBytesMask(Load(p)));
+    lanes = _mm_sub_epi8(lanes, _mm_and_si128(WordBytesMask(Load(p)), Head(static_cast<std::size_t>(stop - p))));
+    p = stop;
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    counted += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+               static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+  return true;
+}
+
 }  // namespace sse2
 #endif
 
 #if ZANTHOR_HAVE_SSE2
+using sse2::CopyUntilEitherPadded;
 using sse2::CountWordBytes;
 using sse2::CountWordBytesPadded;
 using sse2::Find;
 using sse2::FindEither;
 using sse2::FindEitherPadded;
 using sse2::FindPadded;
+using sse2::HasWordBytesPadded;
 using sse2::SkipBlanksPadded;
+using sse2::TagMasks;
 #else
+using portable::CopyUntilEitherPadded;
 using portable::CountWordBytes;
 using portable::CountWordBytesPadded;
 using portable::Find;
 using portable::FindEither;
 using portable::FindEitherPadded;
 using portable::FindPadded;
+using portable::HasWordBytesPadded;
 using portable::SkipBlanksPadded;
+using portable::TagMasks;
 #endif
+
+// The next "<" or ">" of a range followed by kPadding - 1 readable bytes,
+// from the masks of the 64-byte block that holds the position asked for: a
+// block is classified when a search first reaches past the one before, and
+// then answers every search within it with a shift and a bit count.
+// Positions asked for must not go backwards.
+class TagBytes {
+ public:
+  TagBytes(const char* p, const char* end) : end_(end) { Classify(p); }
+
+  const char* NextOpen(const char* q) { return Next(q, &TagBytes::open_); }
+  const char* NextClose(const char* q) { return Next(q, &TagBytes::close_); }
+  // The next ">" or blank (code 0 to 32).
+  const char* NextStop(const char* q) { return Next(q, &TagBytes::stop_); }
+
+ private:
+  const char* Next(const char* q, std::uint64_t TagBytes::*mask) {
+    for (;;) {
+      if (q - block_ >= 64) {
+        if (q >= end_) return end_;
+        Classify(q);
+      }
+      // Bits past the end are clear, so a bit found lies within the range.
+      const std::uint64_t ahead = this->*mask >> (q - block_);
+      if (ahead != 0) return q + std::countr_zero(ahead);
+      q = block_ + 64;
+      if (q >= end_) return end_;
+    }
+  }
+
+  void Classify(const char* p) {
+    block_ = p;
+    TagMasks(p, open_, close_, stop_);
+    if (end_ - p < 64) {
+      const std::uint64_t within = (std::uint64_t{1} << (end_ - p)) - 1;
+      open_ &= within;
+      close_ &= within;
+      stop_ &= within;
+    }
+  }
+
+  const char* end_;
+  const char* block_ = nullptr;
+  std::uint64_t open_ = 0, close_ = 0, stop_ = 0;
+};
 
 }  // namespace rtl

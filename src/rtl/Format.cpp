@@ -56,7 +56,7 @@ void DecimalCounter::Next() {
     return;
   }
   value_ = next;
-  for (char* p = digits_ + sizeof digits_ - 1;; --p) {
+  for (char* p = digits_ + kDigits - 1;; --p) {
     if (*p != '9') {
       ++*p;
       return;

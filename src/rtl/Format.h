@@ -24,7 +24,10 @@ class DecimalCounter {
   DecimalCounter(const DecimalCounter&) = delete;
   DecimalCounter& operator=(const DecimalCounter&) = delete;
 
-  std::string_view Text() const { return {first_, static_cast<std::size_t>(digits_ + sizeof digits_ - first_)}; }
+  // Followed by kReadablePast readable bytes, so that it may be copied in
+  // one fixed-size move.
+  static constexpr std::size_t kReadablePast = 16;
+  std::string_view Text() const { return {first_, static_cast<std::size_t>(digits_ + kDigits - first_)}; }
   std::int32_t Value() const { return value_; }
 
   // One more; past the largest count it wraps to the smallest, as the
@@ -32,9 +35,10 @@ class DecimalCounter {
   void Next();
 
  private:
-  void Set(std::int32_t value) { value_ = value, first_ = FormatDecimalInto(value, digits_ + sizeof digits_); }
+  void Set(std::int32_t value) { value_ = value, first_ = FormatDecimalInto(value, digits_ + kDigits); }
 
-  char digits_[20];
+  static constexpr std::size_t kDigits = 20;
+  char digits_[kDigits + kReadablePast] = {};
   char* first_;
   std::int32_t value_;
 };

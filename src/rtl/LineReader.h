@@ -79,11 +79,12 @@ class LineReader {
 // Streams the text of a page, as the bytes arrive through one buffer: the
 // lines as the LineReader reads them, each with the bytes of code 0 to 32
 // removed from both ends, joined by one space. The text is never held whole:
-// sink.Text(p, n) takes its next n bytes (n > 0, valid only during the
-// call, and followed by kPadding - 1 readable bytes, so that the sink may
-// use the padded searches of rtl/ByteScan.h), sink.Join() the space between
-// two lines. The space that would
-// follow the last line is not given. A failed read throws its Failure.
+// each block read is turned into its part of the text where it lies (the
+// bytes only move towards the block's start), and sink.Text(p, n) takes the
+// next n bytes of the text (n > 0, valid only during the call, and followed
+// by kPadding - 1 readable bytes, so that the sink may use the padded
+// searches of rtl/ByteScan.h). The space that would follow the last line is
+// not given. A failed read throws its Failure.
 template <typename Sink>
 void StreamTrimmedLines(ByteSource& source, Sink& sink, std::size_t bufferSize = LineReader::kDefaultBufferSize);
 
@@ -91,36 +92,16 @@ namespace detail {
 
 inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-// The last byte of [p, end) above code 32, or null.
-inline const char* LastNonBlank(const char* p, const char* end) {
+// The first LF of [p, end), or end.
+inline const char* FindLineEnd(const char* p, const char* end) {
+  const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+  return lf != nullptr ? static_cast<const char*>(lf) : end;
+}
+
+// The end of [p, end) without its trailing blanks.
+inline char* TrimEnd(char* p, char* end) {
   while (end > p && IsBlank(end[-1])) --end;
-  return end > p ? end - 1 : nullptr;
-}
-
-// Gives the blanks held back, with the padding that a piece has, and
-// empties the store.
-template <typename Sink>
-void GiveHeld(Sink& sink, std::string& held) {
-  if (held.empty()) return;
-  const std::size_t size = held.size();
-  held.append(kPadding, '\0');
-  sink.Text(held.data(), size);
-  held.clear();
-}
-
-// A piece of a line (between CRs, or at the end of a block) when more of
-// the line may follow: its trailing blanks are held back, and given only if
-// the line goes on with more than blanks.
-template <typename Sink>
-void GivePiece(Sink& sink, std::string& held, const char* p, const char* end) {
-  const char* last = LastNonBlank(p, end);
-  if (last == nullptr) {
-    held.append(p, static_cast<std::size_t>(end - p));
-    return;
-  }
-  GiveHeld(sink, held);
-  sink.Text(p, static_cast<std::size_t>(last + 1 - p));
-  held.assign(last + 1, static_cast<std::size_t>(end - last - 1));
+  return end;
 }
 
 }  // namespace detail
@@ -129,57 +110,99 @@ template <typename Sink>
 void StreamTrimmedLines(ByteSource& source, Sink& sink, std::size_t bufferSize) {
   if (bufferSize == 0) bufferSize = 1;
   // Left uninitialised, as in the LineReader, but for the padding after
-  // the bytes read.
-  const std::unique_ptr<char[]> buffer(new char[bufferSize + kPadding]);
-  std::string held;         // blanks after a line's last text so far
+  // the bytes read; one byte in front of them takes the space that joins a
+  // line of an earlier block to the first line of this one.
+  const std::unique_ptr<char[]> buffer(new char[1 + bufferSize + kPadding]);
+  char* const base = buffer.get() + 1;
+  // Blanks at the end of a block when its last line goes on in the next:
+  // given only if that line goes on with more than blanks.
+  std::string held;
   bool atLineStart = true;  // the next byte begins a line
   bool leading = false;     // the blanks at a line's start are being passed
   bool joinOwed = false;    // a line has ended: the next line begins with the join
   for (;;) {
     std::size_t got = 0;
-    if (FailureCode code = source.Read(buffer.get(), bufferSize, got)) RaiseInOutError(code);
+    if (FailureCode code = source.Read(base, bufferSize, got)) RaiseInOutError(code);
     if (got == 0) return;
-    std::memset(buffer.get() + got, 0, kPadding);
-    const char* p = buffer.get();
-    const char* const end = p + got;
-    while (p < end) {
+    std::memset(base + got, 0, kPadding);
+    const char* r = base;  // the next byte read
+    const char* const end = base + got;
+    char* text = base;      // the block's part of the text: [text, w)
+    char* w = base;         // never past r, but for the join in front
+    char* line = base;      // where the current line's text in this block begins
+    bool firstLine = true;  // that line began in an earlier block (or at this one's start)
+    bool ended = false;
+    // Most blocks hold no CR: their line ends are then found by the C
+    // library's search, which uses the widest vectors the processor has.
+    const bool anyCr = std::memchr(r, '\r', got) != nullptr;
+    // The blanks held back from earlier blocks go before the line's text
+    // when the line goes on with more than blanks.
+    const auto giveHeld = [&](bool lineHasText) {
+      if (!held.empty()) {
+        if (firstLine && lineHasText) {
+          held.append(kPadding, '\0');
+          sink.Text(held.data(), held.size() - kPadding);
+        }
+        held.clear();
+      }
+    };
+    while (r < end) {
       if (atLineStart) {
         // The end test before every line: a Ctrl-Z there ends the input.
-        if (*p == '\x1a') return;
+        if (*r == '\x1a') {
+          ended = true;
+          break;
+        }
         atLineStart = false;
         leading = true;
         if (joinOwed) {
-          sink.Join();
+          if (r == base) {
+            *--text = ' ';
+          } else {
+            *w++ = ' ';
+          }
           joinOwed = false;
         }
+        line = w;
       }
       if (leading) {
-        p = SkipBlanksPadded(p, end, '\n');
-        if (p == end) break;
+        // Most lines begin with their text.
+        if (detail::IsBlank(*r)) r = SkipBlanksPadded(r, end, '\n');
+        if (r == end) break;
         leading = false;
+        if (*r == '\n') {
+          // A blank line: only its join stays.
+          ++r;
+          atLineStart = true;
+          joinOwed = true;
+          firstLine = false;
+          continue;
+        }
       }
-      const char* stop = FindEitherPadded(p, end, '\n', '\r');
-      if (stop == end) {
-        detail::GivePiece(sink, held, p, end);
-        break;
-      }
-      // A CR that an LF does not follow in this block is dropped: it
-      // neither ends the line nor stays in it.
-      if (*stop == '\r' && (stop + 1 == end || stop[1] != '\n')) {
-        detail::GivePiece(sink, held, p, stop);
-        p = stop + 1;
-        continue;
-      }
+      const char* stop = anyCr ? FindEitherPadded(r, end, '\n', '\r') : detail::FindLineEnd(r, end);
+      std::memmove(w, r, static_cast<std::size_t>(stop - r));
+      w += stop - r;
+      r = stop;
+      if (r == end) break;
+      ++r;
+      // A CR neither ends the line nor stays in it.
+      if (*stop == '\r') continue;
       // The line ends: its trailing blanks, and any held back, are dropped.
-      if (const char* last = detail::LastNonBlank(p, stop)) {
-        detail::GiveHeld(sink, held);
-        sink.Text(p, static_cast<std::size_t>(last + 1 - p));
-      }
-      held.clear();
-      p = stop + (*stop == '\r' ? 2 : 1);
+      w = detail::TrimEnd(line, w);
+      giveHeld(w > line);
       atLineStart = true;
       joinOwed = true;
+      firstLine = false;
     }
+    if (!atLineStart && !leading && !ended) {
+      // The block ends within a line: its trailing blanks are held back.
+      char* const last = detail::TrimEnd(line, w);
+      if (last > line) giveHeld(true);
+      held.append(last, static_cast<std::size_t>(w - last));
+      w = last;
+    }
+    if (w > text) sink.Text(text, static_cast<std::size_t>(w - text));
+    if (ended) return;
   }
 }
 
