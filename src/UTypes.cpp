@@ -91,53 +91,73 @@ char* WriteEscaped(char* out, const char* p, const char* end) {
   }
 }
 
-// Copies n bytes 16 at a time: up to 15 bytes past p + n are read and past
-// out + n written.
-char* CopyPadded(char* out, const char* p, std::size_t n) {
-  for (std::size_t i = 0; i < n; i += 16) std::memcpy(out + i, p + i, 16);
-  return out + n;
-}
-
-template <std::size_t n>
-char* CopyFixed(char* out, const char (&text)[n]) {
-  std::memcpy(out, text, n - 1);
-  return out + n - 1;
-}
-
-// The end of every entry of a page, from its second number on: what follows
-// the number, the link and the line end, made once per page and followed
-// by 15 bytes of padding for CopyPadded.
-class EntryTail {
+// The parts of a page's entries around their texts, with the entry number
+// in them: the head of the text line ("KeyString[", the number, "]= " and
+// the quotation mark) and all that follows the text (the quotation mark,
+// ";", the line end, the link line and its line end). They are made once
+// per page and stepped with the number, mostly by one digit in each; both
+// are followed by room enough to be copied in fixed moves (the head in one
+// of 32 bytes, the rest in moves of 64).
+class EntryParts {
  public:
-  explicit EntryTail(std::string_view link) : text_("]= \"") {
-    text_.append(link).append("\";\r\n");
-    size_ = text_.size();
-    text_.append(15, '\0');
+  EntryParts(std::int32_t first, std::string_view link) : number_(first), link_(link) { Make(); }
+
+  // Appends the entry of `segment`, which is followed by rtl::kPadding - 1
+  // readable bytes, in one piece: room for the longest it can be is made
+  // once, and only what was written is kept.
+  void Write(rtl::TextBlock& entries, std::string_view segment) {
+    char* const start = entries.Reserve(kHeadRoom + 2 * segment.size() + 16 + tailSize_ + kMove);
+    std::memcpy(start, head_, kHeadRoom);
+    char* const out = WriteEscaped<true>(start + headSize_, segment.data(), segment.data() + segment.size());
+    const char* const tail = tail_.data();
+    const std::size_t tailSize = tailSize_;
+    for (std::size_t i = 0; i < tailSize; i += kMove) std::memcpy(out + i, tail + i, kMove);
+    entries.Commit(static_cast<std::size_t>(out + tailSize - start));
   }
-  std::string_view View() const { return {text_.data(), size_}; }
+
+  // The next number.
+  void Next() {
+    if (number_.Next()) {
+      ++head_[headSize_ - kAfterNumber.size() - 1];
+      ++tail_[kBeforeLinkNumber.size() + digits_ - 1];
+      return;
+    }
+    const std::string_view n = number_.Text();
+    if (n.size() != digits_) {
+      Make();
+      return;
+    }
+    std::memcpy(head_ + kBeforeNumber.size(), n.data(), n.size());
+    std::memcpy(tail_.data() + kBeforeLinkNumber.size(), n.data(), n.size());
+  }
 
  private:
-  std::string text_;
-  std::size_t size_;
-};
+  static constexpr std::size_t kMove = 64;
+  // The longest head: 10 bytes, 11 of the number (with a minus sign), 4.
+  static constexpr std::size_t kHeadRoom = 32;
+  static constexpr std::string_view kBeforeNumber = "KeyString[";
+  static constexpr std::string_view kAfterNumber = "]= \"";
+  static constexpr std::string_view kBeforeLinkNumber = "\";\r\nKeyLink[";
 
-// One entry, written into the block in one piece: room for the longest it
-// can be is made once, and only what was written is kept. The number is at
-// most 16 bytes and followed by as many readable bytes less one; the
-// segment is followed by rtl::kPadding - 1 readable bytes.
-void AppendEntry(rtl::TextBlock& Entries, std::string_view n, std::string_view segment, const EntryTail& tail) {
-  const std::string_view end = tail.View();
-  const std::size_t longest = 26 + 2 * n.size() + 2 * segment.size() + end.size() + 15;
-  char* const start = Entries.Reserve(longest);
-  char* out = CopyFixed(start, "KeyString[");
-  out = CopyPadded(out, n.data(), n.size());
-  out = CopyFixed(out, "]= \"");
-  out = WriteEscaped<true>(out, segment.data(), segment.data() + segment.size());
-  out = CopyFixed(out, "\";\r\nKeyLink[");
-  out = CopyPadded(out, n.data(), n.size());
-  out = CopyPadded(out, end.data(), end.size());
-  Entries.Commit(static_cast<std::size_t>(out - start));
-}
+  void Make() {
+    const std::string_view n = number_.Text();
+    digits_ = n.size();
+    char* h = head_;
+    for (std::string_view part : {kBeforeNumber, n, kAfterNumber}) h = std::copy(part.begin(), part.end(), h);
+    headSize_ = static_cast<std::size_t>(h - head_);
+    tail_.assign(kBeforeLinkNumber).append(n).append(kAfterNumber).append(link_).append("\";\r\n");
+    tailSize_ = tail_.size();
+    tail_.append(kMove, '\0');
+  }
+
+  rtl::DecimalCounter number_;
+  std::string_view link_;
+  std::size_t digits_ = 0;
+  char head_[kHeadRoom] = {};
+  std::size_t headSize_ = 0;
+  std::string tail_;
+  std::size_t tailSize_ = 0;
+};
 
 // The scan of a page's text, taking the text in pieces as they come (a
 // piece ends wherever a line, a dropped CR or a read block ends) and
@@ -148,7 +168,7 @@ void AppendEntry(rtl::TextBlock& Entries, std::string_view n, std::string_view s
 class PageScan {
  public:
   PageScan(std::int32_t firstNumber, std::string_view link, rtl::TextBlock& entries)
-      : first_(firstNumber), number_(firstNumber), tail_(link), entries_(entries) {}
+      : first_(firstNumber), entry_(firstNumber, link), entries_(entries) {}
 
   // The next piece of the text, followed by rtl::kPadding - 1 readable
   // bytes.
@@ -278,31 +298,39 @@ class PageScan {
 
   // The segment ends before `end`: [p, end) with what was gathered before.
   void EndSegment(const char* p, const char* end) {
-    std::string_view segment;
     if (gathered_.empty()) {
-      segment = std::string_view(p, static_cast<std::size_t>(end - p));
+      Judge(Trim(std::string_view(p, static_cast<std::size_t>(end - p))));
     } else {
-      if (end != p) gathered_.append(p, static_cast<std::size_t>(end - p));
-      const std::size_t size = gathered_.size();
-      gathered_.append(rtl::kPadding, '\0');
-      segment = std::string_view(gathered_.data(), size);
+      EndGathered(p, end);
     }
-    segment = Trim(segment);
-    // The text test, counting no further than the answer needs.
+  }
+
+  // A segment that began in an earlier piece, as few do: kept out of the
+  // scan's loop.
+  __attribute__((noinline)) void EndGathered(const char* p, const char* end) {
+    if (end != p) gathered_.append(p, static_cast<std::size_t>(end - p));
+    const std::size_t size = gathered_.size();
+    gathered_.append(rtl::kPadding, '\0');
+    Judge(Trim(std::string_view(gathered_.data(), size)));
+    gathered_.clear();
+  }
+
+  // The trimmed segment, followed by rtl::kPadding - 1 readable bytes: its
+  // entry, if it passes the text test (counting no further than the answer
+  // needs).
+  void Judge(std::string_view segment) {
     if (segment.size() >= 3 && segment[0] != '&' &&
         rtl::HasWordBytesPadded(segment.data(), segment.data() + segment.size(), segment.size() / 3)) {
       // An entry numbered past the 32-bit range ends the run.
       rtl::AddToCount(first_, count_);
-      AppendEntry(entries_, number_.Text(), segment, tail_);
-      number_.Next();
+      entry_.Write(entries_, segment);
+      entry_.Next();
       count_ = rtl::AddToCount(count_, 1);
     }
-    gathered_.clear();
   }
 
-  std::int32_t first_;          // the number of the page's first entry
-  rtl::DecimalCounter number_;  // of the next entry
-  EntryTail tail_;
+  std::int32_t first_;  // the number of the page's first entry
+  EntryParts entry_;    // with the number of the next entry
   rtl::TextBlock& entries_;
   State state_ = State::kSeekingFirstTag;
   // Whether the last tag's name (none before the first tag) is a skip tag.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -39,7 +40,14 @@ TEST(Format, DecimalCounterStepsAsTheWrappingCount) {
       const auto want = static_cast<std::int32_t>(value);
       EXPECT_EQ(counter.Value(), want);
       EXPECT_EQ(counter.Text(), rtl::FormatDecimal(want)) << "from " << start << ", step " << step;
-      counter.Next();
+      // Next tells when only the last digit went up by one.
+      std::string stepped(counter.Text());
+      const bool lastDigitOnly = stepped.back() != '9' && want >= 0 && want != INT32_MAX;
+      if (lastDigitOnly) ++stepped.back();
+      EXPECT_EQ(counter.Next(), lastDigitOnly) << "from " << start << ", step " << step;
+      if (lastDigitOnly) {
+        EXPECT_EQ(counter.Text(), stepped);
+      }
       ++value;
     }
   }

@@ -48,7 +48,7 @@ std::string FormatDecimal(std::int64_t value) {
   return std::string(FormatDecimalInto(value, end), end);
 }
 
-void DecimalCounter::Next() {
+void DecimalCounter::Carry() {
   const auto next = static_cast<std::int32_t>(static_cast<std::uint32_t>(value_) + 1u);
   // Negative counts, and the step that wraps, are rare: formatted anew.
   if (value_ < 0 || next < 0) {

@@ -31,10 +31,23 @@ class DecimalCounter {
   std::int32_t Value() const { return value_; }
 
   // One more; past the largest count it wraps to the smallest, as the
-  // run's 32-bit count does.
-  void Next();
+  // run's 32-bit count does. Returns whether only the last digit changed,
+  // up by one, as it does nine steps in ten.
+  bool Next() {
+    char& last = digits_[kDigits - 1];
+    if (last != '9' && static_cast<std::uint32_t>(value_) < static_cast<std::uint32_t>(INT32_MAX)) {
+      ++last;
+      ++value_;
+      return true;
+    }
+    Carry();
+    return false;
+  }
 
  private:
+  // The other steps: a carry, a negative count, the wrap.
+  void Carry();
+
   void Set(std::int32_t value) { value_ = value, first_ = FormatDecimalInto(value, digits_ + kDigits); }
 
   static constexpr std::size_t kDigits = 20;
