@@ -254,8 +254,17 @@ class PageScan {
         if (!skip) Gather(p, end);
         return leave(State::kText, end);
       }
-      // Fewer than three bytes, as between most tags, trim to fewer.
-      if (!skip && (open - p >= 3 || !gathered_.empty())) EndSegment(p, open);
+      // Fewer than three bytes, as between most tags, trim to fewer; a
+      // longer segment is trimmed from the masks where they hold it.
+      if (!skip && (open - p >= 3 || !gathered_.empty())) {
+        const char* text = p;
+        const char* textEnd = open;
+        if (gathered_.empty() && tags.TrimWithinBlock(text, textEnd)) {
+          Judge(std::string_view(text, static_cast<std::size_t>(textEnd - text)));
+        } else {
+          EndSegment(p, open);
+        }
+      }
       const char* const name = open + 1;
       const char* const stop = tags.NextStop(name);
       if (stop == end || !Is(*stop, kEndsName) || (stop == name && *stop != '>')) {

@@ -172,25 +172,27 @@ TEST(ByteScan, ClassifiesBlocksIntoMasks) {
   std::string text(256, 'x');
   for (char& c : text) c = alphabet[random() % sizeof alphabet];
   for (std::size_t offset = 0; offset + 64 <= text.size(); ++offset) {
-    std::uint64_t open = 0, close = 0, stop = 0;
+    std::uint64_t open = 0, close = 0, blank = 0;
     for (unsigned i = 0; i < 64; ++i) {
       const auto c = static_cast<unsigned char>(text[offset + i]);
       open |= std::uint64_t{c == '<'} << i;
       close |= std::uint64_t{c == '>'} << i;
-      stop |= std::uint64_t{c == '>' || c <= 32} << i;
+      blank |= std::uint64_t{c <= 32} << i;
     }
     for (const Searches& s : AllSearches()) {
       std::uint64_t got[3] = {1, 1, 1};
       s.tagMasks(text.data() + offset, got[0], got[1], got[2]);
       EXPECT_EQ(got[0], open) << s.name << " at " << offset;
       EXPECT_EQ(got[1], close) << s.name << " at " << offset;
-      EXPECT_EQ(got[2], stop) << s.name << " at " << offset;
+      EXPECT_EQ(got[2], blank) << s.name << " at " << offset;
     }
   }
 }
 
 // The searches of TagBytes, from every start in a range and for every end,
 // against a plain search: positions asked for go forwards, as the scan asks.
+// The trim of the bytes up to a position found, where TagBytes does it,
+// against a plain trim.
 TEST(ByteScan, TagBytesFindsTheNextOfEachKind) {
   std::mt19937 random(20261214);
   const char alphabet[] = {'<', '>', ' ', '\t', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
@@ -205,6 +207,7 @@ TEST(ByteScan, TagBytesFindsTheNextOfEachKind) {
     }
     return to;
   };
+  int trims = 0;
   for (std::size_t to = 0; to <= text.size(); to += 7) {
     for (std::size_t from = 0; from <= to; from += 5) {
       const char* base = padded.data();
@@ -216,11 +219,23 @@ TEST(ByteScan, TagBytesFindsTheNextOfEachKind) {
                             : kind == 1 ? tags.NextClose(base + q)
                                         : tags.NextStop(base + q);
         ASSERT_EQ(static_cast<std::size_t>(found - base), plain(q, to, kind)) << from << ".." << to << " from " << q;
+        const char* trimmed = base + q;
+        const char* trimmedEnd = found;
+        if (found < base + to && tags.TrimWithinBlock(trimmed, trimmedEnd)) {
+          ++trims;
+          std::size_t b = q, e = static_cast<std::size_t>(found - base);
+          while (b < e && Blank(text[b])) ++b;
+          while (e > b && Blank(text[e - 1])) --e;
+          if (b == e) b = e = q;  // all blanks: an empty range where it began
+          ASSERT_EQ(static_cast<std::size_t>(trimmed - base), b) << from << ".." << to << " trim from " << q;
+          ASSERT_EQ(static_cast<std::size_t>(trimmedEnd - base), e) << from << ".." << to << " trim from " << q;
+        }
         // On from the position found, or a little past it.
         q = std::min(to, static_cast<std::size_t>(found - base) + random() % 3);
       }
     }
   }
+  EXPECT_GT(trims, 1000);
 }
 
 }  // namespace

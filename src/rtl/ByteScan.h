@@ -14,7 +14,7 @@
 //
 // TagMasks classifies a block of 64 bytes at once into bit masks (bit i for
 // the byte at p + i), and TagBytes answers the scan's searches for "<" and
-// ">" from them.
+// ">", and trims its segments, from them.
 #pragma once
 
 #include <bit>
@@ -71,15 +71,15 @@ inline std::size_t CountWordBytes(const char* p, const char* end) {
 
 inline std::size_t CountWordBytesPadded(const char* p, const char* end) { return CountWordBytes(p, end); }
 
-// The masks of the "<", of the ">", and of the bytes that stop a tag name
-// or may (">" and the blanks, code 0 to 32), among the 64 bytes at p.
-inline void TagMasks(const char* p, std::uint64_t& open, std::uint64_t& close, std::uint64_t& stop) {
-  open = close = stop = 0;
+// The masks of the "<", of the ">", and of the blanks (code 0 to 32) among
+// the 64 bytes at p.
+inline void TagMasks(const char* p, std::uint64_t& open, std::uint64_t& close, std::uint64_t& blank) {
+  open = close = blank = 0;
   for (unsigned i = 0; i < 64; ++i) {
     const auto c = static_cast<unsigned char>(p[i]);
     open |= std::uint64_t{c == '<'} << i;
     close |= std::uint64_t{c == '>'} << i;
-    stop |= std::uint64_t{c == '>' || c <= 32} << i;
+    blank |= std::uint64_t{c <= 32} << i;
   }
 }
 
@@ -247,16 +247,15 @@ inline std::size_t CountWordBytesPadded(const char* p, const char* end) {
   }
 }
 
-inline void TagMasks(const char* p, std::uint64_t& open, std::uint64_t& close, std::uint64_t& stop) {
-  const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), blank = _mm_set1_epi8(32);
-  open = close = stop = 0;
+inline void TagMasks(const char* p, std::uint64_t& open, std::uint64_t& close, std::uint64_t& blank) {
+  const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), space = _mm_set1_epi8(32);
+  open = close = blank = 0;
   for (unsigned i = 0; i < 64; i += 16) {
     const __m128i block = Load(p + i);
-    const __m128i closes = _mm_cmpeq_epi8(block, gt);
-    const __m128i blanks = _mm_cmpeq_epi8(_mm_min_epu8(block, blank), block);
+    const __m128i blanks = _mm_cmpeq_epi8(_mm_min_epu8(block, space), block);
     open |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lt)))} << i;
-    close |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(closes))} << i;
-    stop |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(closes, blanks)))} << i;
+    close |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, gt)))} << i;
+    blank |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(blanks))} << i;
   }
 }
 
@@ -331,20 +330,48 @@ class TagBytes {
  public:
   TagBytes(const char* p, const char* end) : end_(end) { Classify(p); }
 
-  const char* NextOpen(const char* q) { return Next(q, &TagBytes::open_); }
-  const char* NextClose(const char* q) { return Next(q, &TagBytes::close_); }
+  const char* NextOpen(const char* q) { return Next<Kind::kOpen>(q); }
+  const char* NextClose(const char* q) { return Next<Kind::kClose>(q); }
   // The next ">" or blank (code 0 to 32).
-  const char* NextStop(const char* q) { return Next(q, &TagBytes::stop_); }
+  const char* NextStop(const char* q) { return Next<Kind::kStop>(q); }
+
+  // Trims [p, q) when it lies in the block of the last position found:
+  // moves p past the blanks at its start and q back over those at its end
+  // (to p when all are blanks). Returns false, and changes nothing, when it
+  // does not.
+  bool TrimWithinBlock(const char*& p, const char*& q) const {
+    if (p < block_ || q - block_ >= 64) return false;
+    const auto size = static_cast<unsigned>(q - p);
+    // Bits past the range are cleared; the range is shorter than a block.
+    const std::uint64_t text = (~blank_ >> (p - block_)) & ((std::uint64_t{1} << size) - 1);
+    if (text == 0) {
+      q = p;
+      return true;
+    }
+    q = p + (64 - std::countl_zero(text));
+    p += std::countr_zero(text);
+    return true;
+  }
 
  private:
-  const char* Next(const char* q, std::uint64_t TagBytes::*mask) {
+  enum class Kind { kOpen, kClose, kStop };
+
+  template <Kind kind>
+  std::uint64_t Mask() const {
+    if constexpr (kind == Kind::kOpen) return open_;
+    if constexpr (kind == Kind::kClose) return close_;
+    return close_ | blank_;
+  }
+
+  template <Kind kind>
+  const char* Next(const char* q) {
     for (;;) {
       if (q - block_ >= 64) {
         if (q >= end_) return end_;
         Classify(q);
       }
       // Bits past the end are clear, so a bit found lies within the range.
-      const std::uint64_t ahead = this->*mask >> (q - block_);
+      const std::uint64_t ahead = Mask<kind>() >> (q - block_);
       if (ahead != 0) return q + std::countr_zero(ahead);
       q = block_ + 64;
       if (q >= end_) return end_;
@@ -353,18 +380,18 @@ class TagBytes {
 
   void Classify(const char* p) {
     block_ = p;
-    TagMasks(p, open_, close_, stop_);
+    TagMasks(p, open_, close_, blank_);
     if (end_ - p < 64) {
       const std::uint64_t within = (std::uint64_t{1} << (end_ - p)) - 1;
       open_ &= within;
       close_ &= within;
-      stop_ &= within;
+      blank_ &= within;
     }
   }
 
   const char* end_;
   const char* block_ = nullptr;
-  std::uint64_t open_ = 0, close_ = 0, stop_ = 0;
+  std::uint64_t open_ = 0, close_ = 0, blank_ = 0;
 };
 
 }  // namespace rtl
