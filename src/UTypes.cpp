@@ -246,6 +246,17 @@ class PageScan {
       state_ = state;
       return at;
     };
+    // Only the first segment can have begun in an earlier piece (and only
+    // when its text is collected): it ends before the loop.
+    if (!gathered_.empty()) {
+      const char* const open = tags.NextOpen(p);
+      if (open == end) {
+        Gather(p, end);
+        return leave(State::kText, end);
+      }
+      EndGathered(p, open);
+      p = open;
+    }
     for (;;) {
       // Everything up to the next "<" is one segment (the separators after
       // a tag are blanks that the segment's trim removes).
@@ -256,10 +267,10 @@ class PageScan {
       }
       // Fewer than three bytes, as between most tags, trim to fewer; a
       // longer segment is trimmed from the masks where they hold it.
-      if (!skip && (open - p >= 3 || !gathered_.empty())) {
+      if (!skip && open - p >= 3) {
         const char* text = p;
         const char* textEnd = open;
-        if (gathered_.empty() && tags.TrimWithinBlock(text, textEnd)) {
+        if (tags.TrimWithinBlock(text, textEnd)) {
           Judge(std::string_view(text, static_cast<std::size_t>(textEnd - text)));
         } else {
           EndSegment(p, open);
