@@ -278,14 +278,17 @@ class PageScan {
       }
       const char* const name = open + 1;
       const char* const stop = tags.NextStop(name);
-      if (stop == end || !Is(*stop, kEndsName) || (stop == name && *stop != '>')) {
+      // Most names end in ">"; a blank that is no separator (a tab) is part
+      // of the name, and a separator right after the "<" comes before it.
+      const bool closed = *stop == '>';
+      if (stop == end || (!closed && (stop == name || !Is(*stop, kSeparator)))) {
         nameSize_ = 0;
         return leave(State::kBeforeName, name);
       }
       skip = MayBeSkipTag(name, stop - name) &&
              IsSkipTagName(std::string_view(name, static_cast<std::size_t>(stop - name)));
       // Quotation marks mean nothing here: the first ">" ends the tag.
-      const char* const close = *stop == '>' ? stop : tags.NextClose(stop);
+      const char* const close = closed ? stop : tags.NextClose(stop);
       if (close == end) return leave(State::kRestOfTag, end);
       p = close + 1;
     }
