@@ -684,18 +684,21 @@ var ZanthorSearch = (function () {
       work += 8;
       if (this.termCount[this.compactAt] >= this.pageCountsFrom) {
         if (this.fillTallies) {
-          this.pageCounts[this.compactAt] = tallyArrays(this.fillTallies.of[this.fillTallies.number[this.compactAt]]);
-          continue;
+          // Counted while the lists were laid out: only made typed arrays.
+          tally = this.fillTallies.of[this.fillTallies.number[this.compactAt]];
+          this.pageCounts[this.compactAt] = tallyArrays(tally);
+          work += tally.pages.length * 5;
+        } else {
+          list = this.listOf(this.compactAt);
+          tally = this.counting || (this.counting = this.newTally(true));
+          while (tally.done < list.length) {
+            this.countInto(list, tally.done, Math.min(list.length, tally.done + COUNT_PIECE), tally);
+            work += COUNT_PIECE;
+            if (tally.done < list.length && now() > deadline) return false;
+          }
+          this.pageCounts[this.compactAt] = this.closeTally(tally);
+          this.counting = null;
         }
-        list = this.listOf(this.compactAt);
-        tally = this.counting || (this.counting = this.newTally(true));
-        while (tally.done < list.length) {
-          this.countInto(list, tally.done, Math.min(list.length, tally.done + COUNT_PIECE), tally);
-          work += COUNT_PIECE;
-          if (tally.done < list.length && now() > deadline) return false;
-        }
-        this.pageCounts[this.compactAt] = this.closeTally(tally);
-        this.counting = null;
       }
       if (work >= COUNT_PIECE && now() > deadline) {
         this.compactAt++;
@@ -707,7 +710,7 @@ var ZanthorSearch = (function () {
     // The words by their first one and two characters, most frequent first,
     // so that the words a typed start begins are found without going
     // through all of them.
-    if (!this.bucketsReady) this.layOutBuckets();
+    if (!this.bucketsReady && !this.layOutBuckets(deadline)) return false;
     this.totalTokens = 0;
     for (e = 0; e < pages; e++) this.totalTokens += this.pageTokens[e];
     this.finished = true;
@@ -804,42 +807,68 @@ var ZanthorSearch = (function () {
 
   // The start buckets: for each first character and first two characters
   // of the words, the words that begin so, most frequent first (the first
-  // word of equal counts first). All words are put in that order once,
-  // then dealt out to their buckets.
-  Index.prototype.layOutBuckets = function () {
-    var terms = this.terms.length, counts = this.termCount, most = 0, t, k, order, keys, size, offsets, data, b, buckets = this.bucketKeys.length;
-    for (t = 0; t < terms; t++) if (counts[t] > most) most = counts[t];
-    if ((most + 1) * terms < 9007199254740992) {
-      keys = new Float64Array(terms);
-      for (t = 0; t < terms; t++) keys[t] = (most - counts[t]) * terms + t;
-      keys.sort();
-      order = new Int32Array(terms);
-      for (k = 0; k < terms; k++) order[k] = keys[k] % terms;
-    } else {
-      order = Array.from({ length: terms }, function (x, i) { return i; });
-      order.sort(function (x, y) { return counts[y] - counts[x] || x - y; });
+  // word of equal counts first). The words are dealt out to their buckets
+  // in the order of their numbers, then each bucket is sorted, a slice at a
+  // time, until `deadline`; true once all are.
+  Index.prototype.layOutBuckets = function (deadline) {
+    var terms = this.terms.length, counts = this.termCount, t, k, keys, size, offsets, data, b, buckets = this.bucketKeys.length;
+    var most, from, to, work = 0, bucket;
+    if (!this.bucketData) {
+      size = new Int32Array(buckets + 1);
+      for (t = 0; t < terms; t++) {
+        size[this.termBucket1[t]]++;
+        if (this.termBucket2[t] >= 0) size[this.termBucket2[t]]++;
+      }
+      offsets = new Int32Array(buckets + 1);
+      for (b = 0; b < buckets; b++) offsets[b + 1] = offsets[b] + size[b];
+      data = new Int32Array(offsets[buckets]);
+      size = offsets.slice(0, buckets); // now the next free place of each
+      for (t = 0; t < terms; t++) {
+        data[size[this.termBucket1[t]]++] = t;
+        if (this.termBucket2[t] >= 0) data[size[this.termBucket2[t]]++] = t;
+      }
+      for (most = 0, t = 0; t < terms; t++) if (counts[t] > most) most = counts[t];
+      this.bucketData = data;
+      this.bucketOffsets = offsets;
+      this.bucketMost = most;
+      this.bucketSortAt = 0;
+      if (now() > deadline) return false;
     }
-    size = new Int32Array(buckets + 1);
-    for (t = 0; t < terms; t++) {
-      size[this.termBucket1[t]]++;
-      if (this.termBucket2[t] >= 0) size[this.termBucket2[t]]++;
-    }
-    offsets = new Int32Array(buckets + 1);
-    for (b = 0; b < buckets; b++) offsets[b + 1] = offsets[b] + size[b];
-    data = new Int32Array(offsets[buckets]);
-    size = offsets.slice(0, buckets); // now the next free place of each
-    for (k = 0; k < terms; k++) {
-      t = order[k];
-      data[size[this.termBucket1[t]]++] = t;
-      if (this.termBucket2[t] >= 0) data[size[this.termBucket2[t]]++] = t;
+    data = this.bucketData;
+    offsets = this.bucketOffsets;
+    most = this.bucketMost;
+    for (; this.bucketSortAt < buckets; this.bucketSortAt++) {
+      from = offsets[this.bucketSortAt];
+      to = offsets[this.bucketSortAt + 1];
+      bucket = data.subarray(from, to);
+      if ((most + 1) * terms < 9007199254740992) {
+        // One number per word that sorts as (count falling, number rising).
+        keys = new Float64Array(to - from);
+        for (k = 0; k < keys.length; k++) keys[k] = (most - counts[bucket[k]]) * terms + bucket[k];
+        keys.sort();
+        for (k = 0; k < keys.length; k++) bucket[k] = keys[k] % terms;
+      } else {
+        bucket.sort(function (x, y) { return counts[y] - counts[x] || x - y; });
+      }
+      work += to - from + 64;
+      if (work >= COUNT_PIECE / 4) {
+        work = 0;
+        if (now() > deadline) {
+          this.bucketSortAt++;
+          return false;
+        }
+      }
     }
     this.starting = new Map();
     for (b = 0; b < buckets; b++) this.starting.set(this.bucketKeys[b], data.subarray(offsets[b], offsets[b + 1]));
+    this.bucketData = null;
+    this.bucketOffsets = null;
     this.bucketKeys = null;
     this.bucketNumbers = null;
     this.termBucket1 = null;
     this.termBucket2 = null;
     this.bucketsReady = true;
+    return true;
   };
 
   // The pages a word is on, with its counts there: { pages, counts,
