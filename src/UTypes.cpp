@@ -64,6 +64,14 @@ bool IsSkipTagName(std::string_view name) {
   return IsSkipTag(std::string_view(upperName, name.size()));
 }
 
+// The text test: a trimmed segment is indexed when it has three bytes or
+// more, does not begin with "&", and a third of its bytes or more are word
+// bytes, as hasWordBytes(p, end, need) tells.
+template <typename HasWordBytes>
+bool PassesTextTest(std::string_view text, HasWordBytes hasWordBytes) {
+  return text.size() >= 3 && text[0] != '&' && hasWordBytes(text.data(), text.data() + text.size(), text.size() / 3);
+}
+
 // The body of a JavaScript string for `text`, written at `out`, which has
 // room for twice its length; returns the end of what was written. Most
 // segments hold neither a quotation mark nor a backslash: the runs between
@@ -342,8 +350,10 @@ class PageScan {
   // entry, if it passes the text test (counting no further than the answer
   // needs).
   void Judge(std::string_view segment) {
-    if (segment.size() >= 3 && segment[0] != '&' &&
-        rtl::HasWordBytesPadded(segment.data(), segment.data() + segment.size(), segment.size() / 3)) {
+    const auto hasWordBytes = [](const char* p, const char* end, std::size_t need) {
+      return rtl::HasWordBytesPadded(p, end, need);
+    };
+    if (PassesTextTest(segment, hasWordBytes)) {
       // An entry numbered past the 32-bit range ends the run.
       rtl::AddToCount(first_, count_);
       entry_.Write(entries_, segment);
@@ -390,9 +400,8 @@ bool IsSkipTag(std::string_view TagName) {
 }
 
 bool IsIndexableText(std::string_view Text) {
-  const std::size_t n = Text.size();
-  if (n < 3 || Text[0] == '&') return false;
-  return rtl::CountWordBytes(Text.data(), Text.data() + n) >= n / 3;
+  return PassesTextTest(
+      Text, [](const char* p, const char* end, std::size_t need) { return rtl::CountWordBytes(p, end) >= need; });
 }
 
 std::string EscapeText(std::string_view Text) {

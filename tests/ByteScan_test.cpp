@@ -16,11 +16,9 @@ struct Searches {
   const char* name;
   const char* (*find)(const char*, const char*, char);
   const char* (*findEither)(const char*, const char*, char, char);
-  const char* (*findPadded)(const char*, const char*, char);
   const char* (*findEitherPadded)(const char*, const char*, char, char);
   const char* (*skipBlanksPadded)(const char*, const char*, char);
   std::size_t (*countWordBytes)(const char*, const char*);
-  std::size_t (*countWordBytesPadded)(const char*, const char*);
   bool (*hasWordBytesPadded)(const char*, const char*, std::size_t);
   const char* (*copyUntilEitherPadded)(char*, const char*, const char*, char, char);
   void (*tagMasks)(const char*, std::uint64_t&, std::uint64_t&, std::uint64_t&);
@@ -28,15 +26,13 @@ struct Searches {
 
 std::vector<Searches> AllSearches() {
   namespace portable = rtl::portable;
-  std::vector<Searches> all = {{"portable", portable::Find, portable::FindEither, portable::FindPadded,
-                                portable::FindEitherPadded, portable::SkipBlanksPadded, portable::CountWordBytes,
-                                portable::CountWordBytesPadded, portable::HasWordBytesPadded,
+  std::vector<Searches> all = {{"portable", portable::Find, portable::FindEither, portable::FindEitherPadded,
+                                portable::SkipBlanksPadded, portable::CountWordBytes, portable::HasWordBytesPadded,
                                 portable::CopyUntilEitherPadded, portable::TagMasks}};
 #if ZANTHOR_HAVE_SSE2
   namespace sse2 = rtl::sse2;
-  all.push_back({"sse2", sse2::Find, sse2::FindEither, sse2::FindPadded, sse2::FindEitherPadded, sse2::SkipBlanksPadded,
-                 sse2::CountWordBytes, sse2::CountWordBytesPadded, sse2::HasWordBytesPadded,
-                 sse2::CopyUntilEitherPadded, sse2::TagMasks});
+  all.push_back({"sse2", sse2::Find, sse2::FindEither, sse2::FindEitherPadded, sse2::SkipBlanksPadded,
+                 sse2::CountWordBytes, sse2::HasWordBytesPadded, sse2::CopyUntilEitherPadded, sse2::TagMasks});
 #endif
   return all;
 }
@@ -94,8 +90,8 @@ TEST(ByteScan, FindsTheFirstOfTheBytesWithinTheRange) {
 }
 
 TEST(ByteScan, CountsWordBytesOfLongRanges) {
-  // Around the lengths where the vector count sums its byte lanes (at most 255
-  // blocks of 16 bytes): word bytes only, and each byte value in turn.
+  // Ranges of many blocks, word bytes only and each byte value in turn: the
+  // count, and the early-stopping test at the count and one past it.
   for (const bool allWords : {true, false}) {
     for (const std::size_t length : {4064u, 4065u, 4079u, 4080u, 4081u, 4096u, 4097u, 8161u, 20000u}) {
       std::string text(length + rtl::kPadding, 'a');
@@ -107,7 +103,8 @@ TEST(ByteScan, CountsWordBytesOfLongRanges) {
       const char* p = text.data();
       for (const Searches& s : AllSearches()) {
         EXPECT_EQ(s.countWordBytes(p, p + length), words) << s.name << " " << length;
-        EXPECT_EQ(s.countWordBytesPadded(p, p + length), words) << s.name << " " << length;
+        EXPECT_TRUE(s.hasWordBytesPadded(p, p + length, words)) << s.name << " " << length;
+        EXPECT_FALSE(s.hasWordBytesPadded(p, p + length, words + 1)) << s.name << " " << length;
       }
     }
   }
@@ -141,11 +138,9 @@ TEST(ByteScan, AgreesWithAPlainSearchOnRandomInputs) {
       const auto at = [&](const char* found, const char* origin) { return static_cast<std::size_t>(found - origin); };
       EXPECT_EQ(at(s.find(base + from, base + to, a), base), Plain(text, from, to, a, a)) << s.name;
       EXPECT_EQ(at(s.findEither(base + from, base + to, a, b), base), Plain(text, from, to, a, b)) << s.name;
-      EXPECT_EQ(at(s.findPadded(pad + from, pad + to, a), pad), Plain(text, from, to, a, a)) << s.name;
       EXPECT_EQ(at(s.findEitherPadded(pad + from, pad + to, a, b), pad), Plain(text, from, to, a, b)) << s.name;
       EXPECT_EQ(at(s.skipBlanksPadded(pad + from, pad + to, b), pad), blanks) << s.name;
       EXPECT_EQ(s.countWordBytes(base + from, base + to), words) << s.name;
-      EXPECT_EQ(s.countWordBytesPadded(pad + from, pad + to), words) << s.name;
       // Around the count asked for, where the vector version may stop early.
       for (const std::size_t need : {std::size_t{0}, words / 2, words, words + 1, to - from + 1}) {
         EXPECT_EQ(s.hasWordBytesPadded(pad + from, pad + to, need), words >= need) << s.name << " need " << need;

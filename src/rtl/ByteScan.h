@@ -46,7 +46,6 @@ inline const char* FindEither(const char* p, const char* end, char a, char b) {
   return p;
 }
 
-inline const char* FindPadded(const char* p, const char* end, char a) { return Find(p, end, a); }
 inline const char* FindEitherPadded(const char* p, const char* end, char a, char b) { return FindEither(p, end, a, b); }
 
 // The first byte of [p, end) above code 32 or equal to `stop`.
@@ -68,8 +67,6 @@ inline std::size_t CountWordBytes(const char* p, const char* end) {
   }
   return counted;
 }
-
-inline std::size_t CountWordBytesPadded(const char* p, const char* end) { return CountWordBytes(p, end); }
 
 // The masks of the "<", of the ">", and of the blanks (code 0 to 32) among
 // the 64 bytes at p.
@@ -188,8 +185,6 @@ inline const char* FindEitherPadded(const char* p, const char* end, char a, char
   return mask != 0 ? p + LowestBit(mask) : end;
 }
 
-inline const char* FindPadded(const char* p, const char* end, char a) { return FindEitherPadded(p, end, a, a); }
-
 inline const char* SkipBlanksPadded(const char* p, const char* end, char stop) {
   if (p >= end) return end;
   const __m128i stops = _mm_set1_epi8(stop);
@@ -225,26 +220,6 @@ inline std::size_t CountWordBytes(const char* p, const char* end) {
 inline __m128i Head(std::size_t n) {
   alignas(16) static constexpr signed char kOnes[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOnes + 16 - n));
-}
-
-// Counted per byte lane: a word byte's mask (-1) is subtracted, so each
-// lane counts up to 255 blocks (254 whole ones and the last) before the
-// lanes are summed.
-inline std::size_t CountWordBytesPadded(const char* p, const char* end) {
-  if (p >= end) return 0;
-  const __m128i zero = _mm_setzero_si128();
-  std::size_t counted = 0;
-  for (;;) {
-    __m128i lanes = zero;
-    for (int n = 0; n < 254 && end - p > 16; ++n, p += 16) lanes = _mm_sub_epi8(lanes, WordBytesMask(Load(p)));
-    const bool last = end - p <= 16;
-    if (last)
-      lanes = _mm_sub_epi8(lanes, _mm_and_si128(WordBytesMask(Load(p)), Head(static_cast<std::size_t>(end - p))));
-    const __m128i sums = _mm_sad_epu8(lanes, zero);
-    counted += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-               static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    if (last) return counted;
-  }
 }
 
 inline void TagMasks(const char* p, std::uint64_t& open, std::uint64_t& close, std::uint64_t& blank) {
@@ -300,22 +275,18 @@ inline bool HasWordBytesPadded(const char* p, const char* end, std::size_t need)
 #if ZANTHOR_HAVE_SSE2
 using sse2::CopyUntilEitherPadded;
 using sse2::CountWordBytes;
-using sse2::CountWordBytesPadded;
 using sse2::Find;
 using sse2::FindEither;
 using sse2::FindEitherPadded;
-using sse2::FindPadded;
 using sse2::HasWordBytesPadded;
 using sse2::SkipBlanksPadded;
 using sse2::TagMasks;
 #else
 using portable::CopyUntilEitherPadded;
 using portable::CountWordBytes;
-using portable::CountWordBytesPadded;
 using portable::Find;
 using portable::FindEither;
 using portable::FindEitherPadded;
-using portable::FindPadded;
 using portable::HasWordBytesPadded;
 using portable::SkipBlanksPadded;
 using portable::TagMasks;
