@@ -186,6 +186,9 @@ describe("the example search page", () => {
     await ready(page);
     await page.keyboard.press("Escape");
     assert.equal(await page.inputValue("#search-box"), "");
+    // The box empties at once; the list and the status follow after the
+    // next paint.
+    await page.waitForFunction(() => !document.querySelector("ol.search-results").hasAttribute("data-query"));
     assert.equal(await status(page), "Search 6 pages of this site.");
     await closePage(page);
   });
