@@ -26,6 +26,15 @@ inline std::vector<std::string> ModelLines(std::string_view bytes) {
   return lines;
 }
 
+// The length of the bytes that the lines come from: up to a Ctrl-Z that
+// begins a line, or all.
+inline std::size_t ModelEnd(std::string_view bytes) {
+  for (std::size_t p = 0; p < bytes.size(); ++p) {
+    if (bytes[p] == '\x1a' && (p == 0 || bytes[p - 1] == '\n')) return p;
+  }
+  return bytes.size();
+}
+
 // A block size from one byte of the input: 0 stands for `unlimited` (a
 // source that hands over everything at once, a reader's default buffer);
 // small sizes put block edges everywhere.

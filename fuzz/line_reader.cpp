@@ -1,9 +1,9 @@
 // The line reader over bytes in memory, with the source's chunk size and
 // the reader's buffer size taken from the input, against a plain model of
 // the line rules: the input ends at its end or at a Ctrl-Z that begins a
-// line; a line runs to the next LF; every CR is dropped. The streamed text
-// of a page (the trimmed lines joined by one space) is held to the same
-// model, with the same sizes.
+// line; a line runs to the next LF; every CR is dropped. The bytes streamed
+// for a page's scan (up to where the lines end) are held to the same model,
+// with the same sizes.
 #include <string>
 #include <vector>
 
@@ -14,14 +14,12 @@
 
 namespace {
 
-// Collects the streamed text as it is given.
+// Collects the streamed bytes as they are given.
 struct Collect {
-  std::string text;
+  std::string bytes;
   void Text(const char* p, std::size_t n) {
-    fuzz::Expect(n > 0, "an empty piece of text was given");
-    const std::string_view piece(p, n);
-    fuzz::Expect(piece.find_first_of("\r\n") == std::string_view::npos, "a piece of text holds CR or LF", piece);
-    text.append(piece);
+    fuzz::Expect(n > 0, "an empty piece was given");
+    bytes.append(p, n);
   }
 };
 
@@ -63,14 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Expect(count == expected.size(), "fewer lines than the model", bytes);
   fuzz::Expect(reader.AtEnd(), "the end test does not stay true", bytes);
 
-  // The streamed text: the lines trimmed, joined by one space, without the
-  // space that would follow the last.
-  std::string want;
-  for (const std::string& line : expected) want.append(Trim(line)).append(1, ' ');
-  if (!want.empty()) want.pop_back();
+  // The bytes streamed for a page's scan.
   rtl::MemorySource again(bytes, chunk);
   Collect streamed;
-  rtl::StreamTrimmedLines(again, streamed, buffer);
-  fuzz::Expect(streamed.text == want, "the streamed text differs from the model", streamed.text);
+  rtl::StreamUntilEnd(again, streamed, buffer);
+  fuzz::Expect(streamed.bytes == bytes.substr(0, fuzz::ModelEnd(bytes)), "the streamed bytes differ from the model",
+               streamed.bytes);
   return 0;
 }

@@ -167,19 +167,26 @@ class EntryParts {
   std::size_t tailSize_ = 0;
 };
 
-// The scan of a page's text, taking the text in pieces as they come (a
-// piece ends wherever a line, a dropped CR or a read block ends) and
-// keeping between pieces only what it must: the state of the scan, the
-// start of the last tag's name, and the part of a segment that began in an
-// earlier piece. A segment that lies within one piece is taken where it
-// stands.
+// The scan of a page, taking its bytes in pieces as they come and keeping
+// between pieces only what it must: the state of the scan, the start of the
+// last tag's name, and the part of a segment that began in an earlier piece.
+// A segment that lies within one piece is taken where it stands.
+//
+// With kLines the pieces are the page's bytes as read, and the scan applies
+// the line rules itself (a page's text is its lines, each without CRs and
+// trimmed, joined by one space) where they can change what it finds: "<"
+// and ">" stand where they stood, and a segment or a tag name without a line
+// break is the same in the text as in the bytes. A segment that holds one
+// is made as the text has it; a name is read through the rules when it
+// meets a CR or a blank that is no separator. Without kLines the pieces are
+// the page's text already made.
+template <bool kLines>
 class PageScan {
  public:
   PageScan(std::int32_t firstNumber, std::string_view link, rtl::TextBlock& entries)
       : first_(firstNumber), entry_(firstNumber, link), entries_(entries) {}
 
-  // The next piece of the text, followed by rtl::kPadding - 1 readable
-  // bytes.
+  // The next piece, followed by rtl::kPadding - 1 readable bytes.
   void Text(const char* p, std::size_t size) {
     const char* const end = p + size;
     rtl::TagBytes tags(p, end);
@@ -193,27 +200,24 @@ class PageScan {
           ++p;
           break;
         case State::kBeforeName:
-          while (p < end && Is(*p, kSeparator)) ++p;
-          if (p == end) return;
-          state_ = State::kName;
-          [[fallthrough]];
-        case State::kName: {
-          const char* name = p;
-          while (p < end && !Is(*p, kEndsName)) ++p;
-          if (p == end) {
-            AddToName(name, p);
-            return;
-          }
-          // A name within one piece, as most are, is judged where it stands.
-          if (nameSize_ == 0) {
-            skipText_ = IsSkipTagName(std::string_view(name, static_cast<std::size_t>(p - name)));
-            state_ = State::kRestOfTag;
+        case State::kName:
+          if constexpr (kLines) {
+            p = NameThroughLines(p, end);
+            if (p == end) return;
+            break;
           } else {
+            if (state_ == State::kBeforeName) {
+              while (p < end && Is(*p, kSeparator)) ++p;
+              if (p == end) return;
+              state_ = State::kName;
+            }
+            const char* name = p;
+            while (p < end && !Is(*p, kEndsName)) ++p;
             AddToName(name, p);
+            if (p == end) return;
             EndName();
+            [[fallthrough]];
           }
-          [[fallthrough]];
-        }
         case State::kRestOfTag:
           // Quotation marks mean nothing here: the first ">" ends the tag.
           p = tags.NextClose(p);
@@ -226,7 +230,7 @@ class PageScan {
     }
   }
 
-  // The end of the text; gives the number of entries added.
+  // The end of the page; gives the number of entries added.
   std::int32_t Finish() {
     if (state_ == State::kText && !skipText_ && !gathered_.empty()) EndSegment(nullptr, nullptr);
     return count_;
@@ -238,6 +242,8 @@ class PageScan {
   void StartTag() {
     state_ = State::kBeforeName;
     nameSize_ = 0;
+    lineStart_ = false;
+    heldBlanks_.clear();
   }
 
   // From the start of a segment: segments and tags in turn, as long as each
@@ -273,24 +279,28 @@ class PageScan {
         if (!skip) Gather(p, end);
         return leave(State::kText, end);
       }
-      // Fewer than three bytes, as between most tags, trim to fewer; a
-      // longer segment is trimmed from the masks where they hold it.
+      // Fewer than three bytes, as between most tags, make fewer in the
+      // text; a longer segment is trimmed from the masks where they hold
+      // it, which also drops one of blanks only.
       if (!skip && open - p >= 3) {
         const char* text = p;
         const char* textEnd = open;
-        if (tags.TrimWithinBlock(text, textEnd)) {
-          Judge(std::string_view(text, static_cast<std::size_t>(textEnd - text)));
-        } else {
+        if (!tags.TrimWithinBlock(text, textEnd)) {
           EndSegment(p, open);
+        } else if (kLines && text != textEnd && tags.BreakWithinBlock(text, textEnd)) {
+          JudgeLines(text, textEnd);
+        } else {
+          Judge(std::string_view(text, static_cast<std::size_t>(textEnd - text)));
         }
       }
       const char* const name = open + 1;
       const char* const stop = tags.NextStop(name);
       // Most names end in ">"; a blank that is no separator (a tab) is part
-      // of the name, and a separator right after the "<" comes before it.
+      // of the name, a separator right after the "<" comes before it, and a
+      // CR is dropped from the name's line.
       const bool closed = *stop == '>';
-      if (stop == end || (!closed && (stop == name || !Is(*stop, kSeparator)))) {
-        nameSize_ = 0;
+      if (stop == end || (!closed && (stop == name || !Is(*stop, kSeparator) || (kLines && *stop == '\r')))) {
+        StartTag();
         return leave(State::kBeforeName, name);
       }
       skip = MayBeSkipTag(name, stop - name) &&
@@ -300,6 +310,51 @@ class PageScan {
       if (close == end) return leave(State::kRestOfTag, end);
       p = close + 1;
     }
+  }
+
+  // A tag's separators and name, from the page's bytes through the line
+  // rules, a byte at a time: CRs are dropped, an LF becomes the space that
+  // joins two lines, and blanks are held until a byte that is no blank
+  // shows that they do not end a line (and passed over at a line's start).
+  // Returns where the scan goes on: past the name's end, or at the ">" that
+  // ends it.
+  const char* NameThroughLines(const char* p, const char* end) {
+    for (; p < end; ++p) {
+      const char c = *p;
+      if (c == '\r') continue;
+      if (c == '\n') {
+        heldBlanks_.clear();
+        lineStart_ = true;
+        if (TakeNameByte(' ')) return p + 1;
+      } else if (static_cast<unsigned char>(c) <= 32) {
+        if (!lineStart_) heldBlanks_ += c;
+      } else {
+        lineStart_ = false;
+        for (const char blank : heldBlanks_) {
+          if (TakeNameByte(blank)) {
+            heldBlanks_.clear();
+            return p;
+          }
+        }
+        heldBlanks_.clear();
+        if (TakeNameByte(c)) return p;
+      }
+    }
+    return end;
+  }
+
+  // The next byte of the tag step's text: true when it ends the name.
+  bool TakeNameByte(char c) {
+    if (state_ == State::kBeforeName) {
+      if (Is(c, kSeparator)) return false;
+      state_ = State::kName;
+    }
+    if (Is(c, kEndsName)) {
+      EndName();
+      return true;
+    }
+    AddToName(&c, &c + 1);
+    return false;
   }
 
   // Keeps the name's first bytes, upper-cased: a longer name is no skip
@@ -329,10 +384,12 @@ class PageScan {
 
   // The segment ends before `end`: [p, end) with what was gathered before.
   void EndSegment(const char* p, const char* end) {
-    if (gathered_.empty()) {
-      Judge(Trim(std::string_view(p, static_cast<std::size_t>(end - p))));
-    } else {
+    if (!gathered_.empty()) {
       EndGathered(p, end);
+    } else if (kLines && rtl::FindEitherPadded(p, end, '\n', '\r') != end) {
+      JudgeLines(p, end);
+    } else {
+      Judge(Trim(std::string_view(p, static_cast<std::size_t>(end - p))));
     }
   }
 
@@ -342,8 +399,38 @@ class PageScan {
     if (end != p) gathered_.append(p, static_cast<std::size_t>(end - p));
     const std::size_t size = gathered_.size();
     gathered_.append(rtl::kPadding, '\0');
-    Judge(Trim(std::string_view(gathered_.data(), size)));
+    if (kLines) {
+      JudgeLines(gathered_.data(), gathered_.data() + size);
+    } else {
+      Judge(Trim(std::string_view(gathered_.data(), size)));
+    }
     gathered_.clear();
+  }
+
+  // A segment of the page's bytes that holds line breaks, followed by
+  // rtl::kPadding - 1 readable bytes, as the page's text has it: each
+  // line's part without CRs and trimmed, the parts joined by one space.
+  __attribute__((noinline)) void JudgeLines(const char* p, const char* end) {
+    // Room for the segment, for what the copies below write past it, and
+    // for the padding the text test reads.
+    const std::size_t room = static_cast<std::size_t>(end - p) + 16 + rtl::kPadding;
+    if (lines_.size() < room) lines_.resize(std::max(room, 2 * lines_.size()));
+    char* const start = lines_.data();
+    char* out = start;
+    char* line = start;  // where the current line's part begins
+    for (;;) {
+      const char* const at = rtl::CopyUntilEitherPadded(out, p, end, '\n', '\r');
+      out += at - p;
+      if (at == end) break;
+      p = at + 1;
+      if (*at == '\r') continue;  // dropped
+      while (out > line && static_cast<unsigned char>(out[-1]) <= 32) --out;
+      *out++ = ' ';
+      line = out;
+      // The next line's leading blanks (and CRs) go, up to its end.
+      p = rtl::SkipBlanksPadded(p, end, '\n');
+    }
+    Judge(Trim(std::string_view(start, static_cast<std::size_t>(out - start))));
   }
 
   // The trimmed segment, followed by rtl::kPadding - 1 readable bytes: its
@@ -370,7 +457,12 @@ class PageScan {
   bool skipText_ = false;
   char name_[kLongestSkipTag] = {};
   std::size_t nameSize_ = 0;
+  // A name read through the line rules: whether its bytes are at a line's
+  // start, and the blanks not yet known to be inside a line.
+  bool lineStart_ = false;
+  std::string heldBlanks_;
   std::string gathered_;
+  std::string lines_;  // a segment made through the line rules
   std::int32_t count_ = 0;
 };
 
@@ -378,14 +470,14 @@ class PageScan {
 
 std::int32_t ScanPage(rtl::ByteSource& Page, std::int32_t FirstNumber, std::string_view Link, rtl::TextBlock& Entries,
                       std::size_t BufferSize) {
-  PageScan scan(FirstNumber, Link, Entries);
-  rtl::StreamTrimmedLines(Page, scan, BufferSize);
+  PageScan<true> scan(FirstNumber, Link, Entries);
+  rtl::StreamUntilEnd(Page, scan, BufferSize);
   return scan.Finish();
 }
 
 std::int32_t ScanPageText(std::string_view PageText, std::int32_t FirstNumber, std::string_view Link,
                           rtl::TextBlock& Entries) {
-  PageScan scan(FirstNumber, Link, Entries);
+  PageScan<false> scan(FirstNumber, Link, Entries);
   // The final character (the space after the last line) is never examined.
   if (PageText.size() > 1) {
     std::string padded(PageText.substr(0, PageText.size() - 1));

@@ -21,7 +21,7 @@ struct Searches {
   std::size_t (*countWordBytes)(const char*, const char*);
   bool (*hasWordBytesPadded)(const char*, const char*, std::size_t);
   const char* (*copyUntilEitherPadded)(char*, const char*, const char*, char, char);
-  void (*tagMasks)(const char*, std::uint64_t&, std::uint64_t&, std::uint64_t&);
+  void (*tagMasks)(const char*, std::uint64_t&, std::uint64_t&, std::uint64_t&, std::uint64_t&);
 };
 
 std::vector<Searches> AllSearches() {
@@ -167,19 +167,21 @@ TEST(ByteScan, ClassifiesBlocksIntoMasks) {
   std::string text(256, 'x');
   for (char& c : text) c = alphabet[random() % sizeof alphabet];
   for (std::size_t offset = 0; offset + 64 <= text.size(); ++offset) {
-    std::uint64_t open = 0, close = 0, blank = 0;
+    std::uint64_t open = 0, close = 0, blank = 0, breaks = 0;
     for (unsigned i = 0; i < 64; ++i) {
       const auto c = static_cast<unsigned char>(text[offset + i]);
       open |= std::uint64_t{c == '<'} << i;
       close |= std::uint64_t{c == '>'} << i;
       blank |= std::uint64_t{c <= 32} << i;
+      breaks |= std::uint64_t{c == '\n' || c == '\r'} << i;
     }
     for (const Searches& s : AllSearches()) {
-      std::uint64_t got[3] = {1, 1, 1};
-      s.tagMasks(text.data() + offset, got[0], got[1], got[2]);
+      std::uint64_t got[4] = {1, 1, 1, 1};
+      s.tagMasks(text.data() + offset, got[0], got[1], got[2], got[3]);
       EXPECT_EQ(got[0], open) << s.name << " at " << offset;
       EXPECT_EQ(got[1], close) << s.name << " at " << offset;
       EXPECT_EQ(got[2], blank) << s.name << " at " << offset;
+      EXPECT_EQ(got[3], breaks) << s.name << " at " << offset;
     }
   }
 }
@@ -190,7 +192,7 @@ TEST(ByteScan, ClassifiesBlocksIntoMasks) {
 // against a plain trim.
 TEST(ByteScan, TagBytesFindsTheNextOfEachKind) {
   std::mt19937 random(20261214);
-  const char alphabet[] = {'<', '>', ' ', '\t', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+  const char alphabet[] = {'<', '>', ' ', '\t', '\n', '\r', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
   std::string text(300, 'x');
   for (char& c : text) c = alphabet[random() % sizeof alphabet];
   // Padding that would be found if it were looked at.
@@ -224,6 +226,8 @@ TEST(ByteScan, TagBytesFindsTheNextOfEachKind) {
           if (b == e) b = e = q;  // all blanks: an empty range where it began
           ASSERT_EQ(static_cast<std::size_t>(trimmed - base), b) << from << ".." << to << " trim from " << q;
           ASSERT_EQ(static_cast<std::size_t>(trimmedEnd - base), e) << from << ".." << to << " trim from " << q;
+          const bool breaks = text.find_first_of("\r\n", b) < e;
+          ASSERT_EQ(tags.BreakWithinBlock(trimmed, trimmedEnd), breaks) << from << ".." << to << " trim from " << q;
         }
         // On from the position found, or a little past it.
         q = std::min(to, static_cast<std::size_t>(found - base) + random() % 3);

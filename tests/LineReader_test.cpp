@@ -40,35 +40,37 @@ Lines ReadAll(const std::string& input, std::size_t chunk, std::size_t buffer, b
   return lines;
 }
 
-// The text of a page as StreamTrimmedLines gives it, with each piece
-// checked as it comes.
+// The bytes as StreamUntilEnd gives them, with each piece checked as it
+// comes.
 std::string Streamed(const std::string& input, std::size_t chunk, std::size_t buffer) {
   struct Collect {
-    std::string text;
+    std::string bytes;
     void Text(const char* p, std::size_t n) {
       EXPECT_GT(n, 0u);
-      EXPECT_EQ(std::string_view(p, n).find_first_of("\r\n"), std::string_view::npos);
-      text.append(p, n);
+      bytes.append(p, n);
     }
   } collect;
   rtl::MemorySource source(input, chunk);
-  rtl::StreamTrimmedLines(source, collect, buffer);
-  return collect.text;
+  rtl::StreamUntilEnd(source, collect, buffer);
+  return collect.bytes;
 }
 
-// With `trim`, the lines are also streamed as a page's text: joined by one
-// space, with none after the last.
+// The bytes that the lines come from: up to a Ctrl-Z that begins a line.
+std::string BeforeEnd(const std::string& input) {
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    if (input[i] == '\x1a' && (i == 0 || input[i - 1] == '\n')) return input.substr(0, i);
+  }
+  return input;
+}
+
+// The lines read, and the bytes streamed up to the end test's end.
 void ExpectLines(const Case& c, bool trim) {
-  std::string joined;
-  for (std::size_t i = 0; i < c.lines.size(); ++i) joined += (i == 0 ? "" : " ") + c.lines[i];
   for (const std::size_t chunk : kChunks) {
     for (const std::size_t buffer : kBuffers) {
       EXPECT_EQ(ReadAll(c.input, chunk, buffer, trim), c.lines)
           << "input " << ::testing::PrintToString(c.input) << ", chunk " << chunk << ", buffer " << buffer;
-      if (trim) {
-        EXPECT_EQ(Streamed(c.input, chunk, buffer), joined)
-            << "streamed input " << ::testing::PrintToString(c.input) << ", chunk " << chunk << ", buffer " << buffer;
-      }
+      EXPECT_EQ(Streamed(c.input, chunk, buffer), BeforeEnd(c.input))
+          << "streamed input " << ::testing::PrintToString(c.input) << ", chunk " << chunk << ", buffer " << buffer;
     }
   }
 }

@@ -133,6 +133,25 @@ TEST(UTypes, ScanOfPageLines) {
       {"<\tscript>shown text</script>", {"shown text"}},
       {"<p>  \n\n  \t\n  many\t\n\n  lines  \n\n</p>", {"many  lines"}},
       {"<p>text before a Ctrl-Z\n\x1a", {"text before a Ctrl-Z"}},
+      // A name read through the line rules: blanks before a line end are
+      // trimmed, blanks inside a line stay in the name or before it, a CR
+      // is dropped wherever it stands.
+      {"<script\t\n>hidden text</script><p>shown text", {"shown text"}},
+      {"<script\r\n>hidden text</script><p>shown text", {"shown text"}},
+      {"<script \t\r\n>hidden text</script><p>shown text", {"shown text"}},
+      {"<script\tx>shown text", {"shown text"}},
+      {"<\n\n\t\n  style>hidden text</style>", {}},
+      {"<\t \nstyle>hidden text", {}},
+      {"< \tstyle>shown text", {"shown text"}},
+      {"<sty\r\rle\r>hidden text", {}},
+      {"<style\t\t\x01\nx>hidden text", {}},
+      // Segments that hold line breaks are made as the text has them.
+      {"<p>\n   \n  </p><p>x\r\n  y  z\n</p>", {"x y  z"}},
+      {"<p>ab \r\n cd</p><p>e\rf\r\r\ng</p>", {"ab cd", "ef g"}},
+      {"<p>\n  &nbsp;text</p><p>a\n&amp;</p>", {"a &amp;"}},
+      {"<p>" + std::string(70, 'a') + " \n\t" + std::string(70, 'b') + "\r\n</p>",
+       {std::string(70, 'a') + " " + std::string(70, 'b')}},
+      {"<p>  \n\r\n \n ab\n  \n", {}},
   };
   constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
   for (const Case& c : cases) {

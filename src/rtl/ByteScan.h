@@ -68,15 +68,17 @@ inline std::size_t CountWordBytes(const char* p, const char* end) {
   return counted;
 }
 
-// The masks of the "<", of the ">", and of the blanks (code 0 to 32) among
-// the 64 bytes at p.
-inline void TagMasks(const char* p, std::uint64_t& open, std::uint64_t& close, std::uint64_t& blank) {
-  open = close = blank = 0;
+// The masks of the "<", of the ">", of the blanks (code 0 to 32) and of the
+// line breaks (LF and CR) among the 64 bytes at p.
+inline void TagMasks(const char* p, std::uint64_t& open, std::uint64_t& close, std::uint64_t& blank,
+                     std::uint64_t& breaks) {
+  open = close = blank = breaks = 0;
   for (unsigned i = 0; i < 64; ++i) {
     const auto c = static_cast<unsigned char>(p[i]);
     open |= std::uint64_t{c == '<'} << i;
     close |= std::uint64_t{c == '>'} << i;
     blank |= std::uint64_t{c <= 32} << i;
+    breaks |= std::uint64_t{c == '\n' || c == '\r'} << i;
   }
 }
 
@@ -222,15 +224,18 @@ inline __m128i Head(std::size_t n) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOnes + 16 - n));
 }
 
-inline void TagMasks(const char* p, std::uint64_t& open, std::uint64_t& close, std::uint64_t& blank) {
+inline void TagMasks(const char* p, std::uint64_t& open, std::uint64_t& close, std::uint64_t& blank,
+                     std::uint64_t& breaks) {
   const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), space = _mm_set1_epi8(32);
-  open = close = blank = 0;
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  open = close = blank = breaks = 0;
   for (unsigned i = 0; i < 64; i += 16) {
     const __m128i block = Load(p + i);
     const __m128i blanks = _mm_cmpeq_epi8(_mm_min_epu8(block, space), block);
     open |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lt)))} << i;
     close |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, gt)))} << i;
     blank |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(blanks))} << i;
+    breaks |= std::uint64_t{Equal(block, lf, cr)} << i;
   }
 }
 
@@ -306,6 +311,13 @@ class TagBytes {
   // The next ">" or blank (code 0 to 32).
   const char* NextStop(const char* q) { return Next<Kind::kStop>(q); }
 
+  // Whether [p, q), which lies in the block of the last position found (as
+  // after TrimWithinBlock), holds an LF or a CR.
+  bool BreakWithinBlock(const char* p, const char* q) const {
+    const auto size = static_cast<unsigned>(q - p);
+    return ((breaks_ >> (p - block_)) & ((std::uint64_t{1} << size) - 1)) != 0;
+  }
+
   // Trims [p, q) when it lies in the block of the last position found:
   // moves p past the blanks at its start and q back over those at its end
   // (to p when all are blanks). Returns false, and changes nothing, when it
@@ -351,18 +363,19 @@ class TagBytes {
 
   void Classify(const char* p) {
     block_ = p;
-    TagMasks(p, open_, close_, blank_);
+    TagMasks(p, open_, close_, blank_, breaks_);
     if (end_ - p < 64) {
       const std::uint64_t within = (std::uint64_t{1} << (end_ - p)) - 1;
       open_ &= within;
       close_ &= within;
       blank_ &= within;
+      breaks_ &= within;
     }
   }
 
   const char* end_;
   const char* block_ = nullptr;
-  std::uint64_t open_ = 0, close_ = 0, blank_ = 0;
+  std::uint64_t open_ = 0, close_ = 0, blank_ = 0, breaks_ = 0;
 };
 
 }  // namespace rtl
