@@ -123,6 +123,58 @@ class EntryParts {
     entries.Commit(static_cast<std::size_t>(out + tailSize - start));
   }
 
+  // Writes the entry of a segment of the page's bytes that holds line
+  // breaks, followed by rtl::kPadding - 1 readable bytes, made as the
+  // page's text has it (each line's part without CRs and trimmed, the parts
+  // joined by one space) and escaped in the same pass. Gives the size for
+  // entries.Commit when the text passes the text test, or 0 (and nothing is
+  // kept).
+  std::size_t WriteLines(rtl::TextBlock& entries, const char* p, const char* end) {
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    // The segment's trim: the text then begins and ends with no blank.
+    while (p < end && blank(*p)) ++p;
+    while (end > p && blank(end[-1])) --end;
+    // The text is no longer than the bytes, and escaped at most twice as
+    // long.
+    char* const start = entries.Reserve(kHeadRoom + 2 * static_cast<std::size_t>(end - p) + 16 + tailSize_ + kMove);
+    std::memcpy(start, head_, kHeadRoom);
+    char* const text = start + headSize_;
+    char* out = text;
+    char* line = text;  // where the current line's part begins
+    std::size_t doubled = 0;
+    for (;;) {
+      const char* const at = rtl::CopyUntilAnyPadded(out, p, end, '"', '\\', '\n', '\r');
+      out += at - p;
+      if (at == end) break;
+      p = at + 1;
+      if (*at == '"') {
+        *out++ = '\'';
+      } else if (*at == '\\') {
+        *out++ = '\\';
+        *out++ = '\\';
+        ++doubled;
+      } else if (*at == '\n') {
+        while (out > line && blank(out[-1])) --out;
+        *out++ = ' ';
+        line = out;
+        // The next line's leading blanks (and CRs) go, up to its end.
+        p = rtl::SkipBlanksPadded(p, end, '\n');
+      }
+      // A CR is dropped.
+    }
+    // The text test on the escaped text: escaping adds a byte for every
+    // backslash, and changes no word byte.
+    const std::string_view made(text, static_cast<std::size_t>(out - text) - doubled);
+    const auto hasWordBytes = [out](const char* from, const char*, std::size_t need) {
+      return rtl::HasWordBytesPadded(from, out, need);
+    };
+    if (!PassesTextTest(made, hasWordBytes)) return 0;
+    const char* const tail = tail_.data();
+    const std::size_t tailSize = tailSize_;
+    for (std::size_t i = 0; i < tailSize; i += kMove) std::memcpy(out + i, tail + i, kMove);
+    return static_cast<std::size_t>(out + tailSize - start);
+  }
+
   // The next number.
   void Next() {
     if (number_.Next()) {
@@ -408,29 +460,17 @@ class PageScan {
   }
 
   // A segment of the page's bytes that holds line breaks, followed by
-  // rtl::kPadding - 1 readable bytes, as the page's text has it: each
-  // line's part without CRs and trimmed, the parts joined by one space.
+  // rtl::kPadding - 1 readable bytes: its entry, if the text it makes
+  // passes the text test.
   __attribute__((noinline)) void JudgeLines(const char* p, const char* end) {
-    // Room for the segment, for what the copies below write past it, and
-    // for the padding the text test reads.
-    const std::size_t room = static_cast<std::size_t>(end - p) + 16 + rtl::kPadding;
-    if (lines_.size() < room) lines_.resize(std::max(room, 2 * lines_.size()));
-    char* const start = lines_.data();
-    char* out = start;
-    char* line = start;  // where the current line's part begins
-    for (;;) {
-      const char* const at = rtl::CopyUntilEitherPadded(out, p, end, '\n', '\r');
-      out += at - p;
-      if (at == end) break;
-      p = at + 1;
-      if (*at == '\r') continue;  // dropped
-      while (out > line && static_cast<unsigned char>(out[-1]) <= 32) --out;
-      *out++ = ' ';
-      line = out;
-      // The next line's leading blanks (and CRs) go, up to its end.
-      p = rtl::SkipBlanksPadded(p, end, '\n');
+    const std::size_t size = entry_.WriteLines(entries_, p, end);
+    if (size != 0) {
+      // An entry numbered past the 32-bit range ends the run.
+      rtl::AddToCount(first_, count_);
+      entries_.Commit(size);
+      entry_.Next();
+      count_ = rtl::AddToCount(count_, 1);
     }
-    Judge(Trim(std::string_view(start, static_cast<std::size_t>(out - start))));
   }
 
   // The trimmed segment, followed by rtl::kPadding - 1 readable bytes: its
@@ -462,7 +502,6 @@ class PageScan {
   bool lineStart_ = false;
   std::string heldBlanks_;
   std::string gathered_;
-  std::string lines_;  // a segment made through the line rules
   std::int32_t count_ = 0;
 };
 

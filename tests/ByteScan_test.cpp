@@ -21,6 +21,7 @@ struct Searches {
   std::size_t (*countWordBytes)(const char*, const char*);
   bool (*hasWordBytesPadded)(const char*, const char*, std::size_t);
   const char* (*copyUntilEitherPadded)(char*, const char*, const char*, char, char);
+  const char* (*copyUntilAnyPadded)(char*, const char*, const char*, char, char, char, char);
   void (*tagMasks)(const char*, std::uint64_t&, std::uint64_t&, std::uint64_t&, std::uint64_t&);
 };
 
@@ -28,11 +29,12 @@ std::vector<Searches> AllSearches() {
   namespace portable = rtl::portable;
   std::vector<Searches> all = {{"portable", portable::Find, portable::FindEither, portable::FindEitherPadded,
                                 portable::SkipBlanksPadded, portable::CountWordBytes, portable::HasWordBytesPadded,
-                                portable::CopyUntilEitherPadded, portable::TagMasks}};
+                                portable::CopyUntilEitherPadded, portable::CopyUntilAnyPadded, portable::TagMasks}};
 #if ZANTHOR_HAVE_SSE2
   namespace sse2 = rtl::sse2;
   all.push_back({"sse2", sse2::Find, sse2::FindEither, sse2::FindEitherPadded, sse2::SkipBlanksPadded,
-                 sse2::CountWordBytes, sse2::HasWordBytesPadded, sse2::CopyUntilEitherPadded, sse2::TagMasks});
+                 sse2::CountWordBytes, sse2::HasWordBytesPadded, sse2::CopyUntilEitherPadded, sse2::CopyUntilAnyPadded,
+                 sse2::TagMasks});
 #endif
   return all;
 }
@@ -154,6 +156,14 @@ TEST(ByteScan, AgreesWithAPlainSearchOnRandomInputs) {
       EXPECT_EQ(copy.substr(16, copied), text.substr(from, copied)) << s.name;
       EXPECT_EQ(copy.substr(0, 16), std::string(16, '#')) << s.name;
       EXPECT_EQ(copy.substr(16 + copied + 16), std::string(copy.size() - 16 - copied - 16, '#')) << s.name;
+      // The same up to the first of four bytes (the two, LF and CR).
+      std::string copy4(to - from + 16 + 32, '#');
+      const char* stopped4 = s.copyUntilAnyPadded(copy4.data() + 16, pad + from, pad + to, a, b, '\n', '\r');
+      const std::size_t copied4 = at(stopped4, pad + from);
+      EXPECT_EQ(copied4 + from, std::min(Plain(text, from, to, a, b), Plain(text, from, to, '\n', '\r'))) << s.name;
+      EXPECT_EQ(copy4.substr(16, copied4), text.substr(from, copied4)) << s.name;
+      EXPECT_EQ(copy4.substr(0, 16), std::string(16, '#')) << s.name;
+      EXPECT_EQ(copy4.substr(16 + copied4 + 16), std::string(copy4.size() - 16 - copied4 - 16, '#')) << s.name;
     }
   }
 }

@@ -99,6 +99,14 @@ inline bool HasWordBytesPadded(const char* p, const char* end, std::size_t need)
   return CountWordBytes(p, end) >= need;
 }
 
+// As CopyUntilEitherPadded, up to the first byte that equals a, b, c or d.
+inline const char* CopyUntilAnyPadded(char* out, const char* p, const char* end, char a, char b, char c, char d) {
+  const char* at = p;
+  while (at < end && *at != a && *at != b && *at != c && *at != d) ++at;
+  std::memcpy(out, p, static_cast<std::size_t>(at - p));
+  return at;
+}
+
 }  // namespace portable
 
 #if ZANTHOR_HAVE_SSE2
@@ -254,6 +262,20 @@ inline const char* CopyUntilEitherPadded(char* out, const char* p, const char* e
   return end;
 }
 
+inline const char* CopyUntilAnyPadded(char* out, const char* p, const char* end, char a, char b, char c, char d) {
+  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c), vd = _mm_set1_epi8(d);
+  for (; p < end; p += 16, out += 16) {
+    const __m128i block = Load(p);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+    const unsigned mask = Equal(block, va, vb) | Equal(block, vc, vd);
+    if (mask != 0) {
+      const char* at = p + LowestBit(mask);
+      return at < end ? at : end;
+    }
+  }
+  return end;
+}
+
 // Counts 64 bytes at a time, and stops when the bytes counted reach `need`
 // or the bytes left cannot.
 inline bool HasWordBytesPadded(const char* p, const char* end, std::size_t need) {
@@ -278,6 +300,7 @@ inline bool HasWordBytesPadded(const char* p, const char* end, std::size_t need)
 #endif
 
 #if ZANTHOR_HAVE_SSE2
+using sse2::CopyUntilAnyPadded;
 using sse2::CopyUntilEitherPadded;
 using sse2::CountWordBytes;
 using sse2::Find;
@@ -287,6 +310,7 @@ using sse2::HasWordBytesPadded;
 using sse2::SkipBlanksPadded;
 using sse2::TagMasks;
 #else
+using portable::CopyUntilAnyPadded;
 using portable::CopyUntilEitherPadded;
 using portable::CountWordBytes;
 using portable::Find;
