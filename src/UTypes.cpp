@@ -123,7 +123,7 @@ class EntryParts {
     entries.Commit(static_cast<std::size_t>(out + tailSize - start));
   }
 
-  // Writes the entry of a segment of the page's bytes that holds line
+  // Writes the entry of a segment of the page's bytes, which may hold line
   // breaks, followed by rtl::kPadding - 1 readable bytes, made as the
   // page's text has it (each line's part without CRs and trimmed, the parts
   // joined by one space) and escaped in the same pass. Gives the size for
@@ -438,7 +438,10 @@ class PageScan {
   void EndSegment(const char* p, const char* end) {
     if (!gathered_.empty()) {
       EndGathered(p, end);
-    } else if (kLines && rtl::FindEitherPadded(p, end, '\n', '\r') != end) {
+    } else if (kLines) {
+      // Longer than a block, as a paragraph's text is: it is made while it
+      // is copied, whether or not it holds line breaks, which spares a
+      // search for them.
       JudgeLines(p, end);
     } else {
       Judge(Trim(std::string_view(p, static_cast<std::size_t>(end - p))));
@@ -459,7 +462,7 @@ class PageScan {
     gathered_.clear();
   }
 
-  // A segment of the page's bytes that holds line breaks, followed by
+  // A segment of the page's bytes, which may hold line breaks, followed by
   // rtl::kPadding - 1 readable bytes: its entry, if the text it makes
   // passes the text test.
   __attribute__((noinline)) void JudgeLines(const char* p, const char* end) {

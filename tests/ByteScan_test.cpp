@@ -203,8 +203,11 @@ TEST(ByteScan, ClassifiesBlocksIntoMasks) {
 TEST(ByteScan, TagBytesFindsTheNextOfEachKind) {
   std::mt19937 random(20261214);
   const char alphabet[] = {'<', '>', ' ', '\t', '\n', '\r', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+  // Dense markup, then sparse: stretches of several blocks without a "<"
+  // or a ">", which the searches cross by another way.
   std::string text(300, 'x');
   for (char& c : text) c = alphabet[random() % sizeof alphabet];
+  for (int i = 0; i < 600; ++i) text += random() % 97 == 0 ? alphabet[random() % 2] : 'y';
   // Padding that would be found if it were looked at.
   const std::string padded = text + std::string(rtl::kPadding, '<') + std::string(rtl::kPadding, '>');
   const auto plain = [&](std::size_t from, std::size_t to, int kind) {

@@ -376,6 +376,13 @@ class TagBytes {
       if (q - block_ >= 64) {
         if (q >= end_) return end_;
         Classify(q);
+        if constexpr (kind != Kind::kStop) {
+          // A whole block without the byte starts a long stretch, such as
+          // a paragraph's text or a script: the C library's search (with
+          // the widest vectors the processor has) finds the next, and only
+          // its block is classified.
+          if (Mask<kind>() == 0) return Seek(q + 64, kind == Kind::kOpen ? '<' : '>');
+        }
       }
       // Bits past the end are clear, so a bit found lies within the range.
       const std::uint64_t ahead = Mask<kind>() >> (q - block_);
@@ -383,6 +390,15 @@ class TagBytes {
       q = block_ + 64;
       if (q >= end_) return end_;
     }
+  }
+
+  // The first `byte` from `from` on, with its block classified, or end_.
+  const char* Seek(const char* from, char byte) {
+    if (from >= end_) return end_;
+    const void* const at = std::memchr(from, byte, static_cast<std::size_t>(end_ - from));
+    if (at == nullptr) return end_;
+    Classify(static_cast<const char*>(at));
+    return block_;
   }
 
   void Classify(const char* p) {
