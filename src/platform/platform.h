@@ -117,6 +117,12 @@ class OutputFile {
   std::string temporary_;  // empty when writing in place or unnamed
   bool unnamed_ = false;   // a file without a name yet, named by Commit
   bool inPlace_ = false;   // a regular file rewritten in place
+  // A regular file is written back to disk as it grows, where the system
+  // lets a program ask for that (see the implementation): the bytes written
+  // so far, and where those not yet asked for begin.
+  bool writeBack_ = false;
+  std::uint64_t written_ = 0;
+  std::uint64_t writtenBack_ = 0;
 };
 
 // --- Directory search --------------------------------------------------

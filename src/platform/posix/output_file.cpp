@@ -99,6 +99,22 @@ FailureCode CopyWhole(int to, int from, off_t size) {
   return 0;
 }
 
+// A file that replaces another by a rename is written out by some file
+// systems at the rename (ext4 does, so that a crash cannot leave an empty
+// file where the old one was), and the rename waits for the disk. Asked for as
+// the file grows, that writing goes on while the run scans, and the rename
+// finds little left to do. Every this many bytes, the bytes written since
+// are handed to the disk, without waiting for it.
+constexpr std::uint64_t kWriteBackStep = std::uint64_t{4} << 20;
+
+// Starts writing [from, to) of `fd` back to disk, without waiting for it.
+// A hint: it changes no byte, and its failure is not the run's.
+void StartWriteBack([[maybe_unused]] int fd, [[maybe_unused]] std::uint64_t from, [[maybe_unused]] std::uint64_t to) {
+#if defined(__linux__)
+  ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 // Gives `fd` the mode of `st`, and its owner as far as the user may.
 void TakeModeAndOwner(int fd, const struct stat& st) {
   ::fchmod(fd, st.st_mode & 07777);
@@ -261,6 +277,7 @@ FailureCode OutputFile::Open(const std::string& path, bool inPlaceAllowed) {
     if (!unnamed_) fd = OpenNamed(target_, temporary_);
     if (fd >= 0) {
       handle_ = fd;
+      writeBack_ = true;
       if (exists) {
         TakeModeAndOwner(fd, existing);
       } else {
@@ -281,6 +298,7 @@ FailureCode OutputFile::Open(const std::string& path, bool inPlaceAllowed) {
   if (fd < 0) return FromErrno(errno);
   handle_ = fd;
   inPlace_ = true;
+  writeBack_ = true;
   return 0;
 }
 
@@ -289,7 +307,14 @@ FailureCode OutputFile::Reserve(std::uint64_t size) {
 }
 
 FailureCode OutputFile::Write(const char* data, std::size_t size) {
-  return posix::WriteAll(static_cast<int>(handle_), data, size);
+  const int fd = static_cast<int>(handle_);
+  if (FailureCode failure = posix::WriteAll(fd, data, size)) return failure;
+  written_ += size;
+  if (writeBack_ && written_ - writtenBack_ >= kWriteBackStep) {
+    StartWriteBack(fd, writtenBack_, written_);
+    writtenBack_ = written_;
+  }
+  return 0;
 }
 
 FailureCode OutputFile::Commit() {
