@@ -125,6 +125,21 @@ void Classify(int folderFd, const char* name, DirSearch::State::Entry& entry) {
   }
 }
 
+// Opens a folder that a pattern names (ending in "/"). A folder that the
+// innermost search has just delivered, as every folder of a walk is, is
+// opened relative to the folder that search lists, which spares the system
+// the look-up of every folder above it (a tree 200 deep has paths of 200).
+int OpenFolder(const std::string& folder) {
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  posix::ListedFolder listed;
+  if (folder.size() > 1 && folder.back() == '/' &&
+      posix::FindListedFolder(folder.substr(0, folder.size() - 1), listed)) {
+    const int fd = ::openat(listed.fd, listed.name, kFlags);
+    if (fd >= 0) return fd;
+  }
+  return ::open(folder.c_str(), kFlags);
+}
+
 }  // namespace
 
 DirSearch::~DirSearch() { Release(state_); }
@@ -154,7 +169,7 @@ bool DirSearch::Start(const std::string& pattern) {
     }
     state->entries.push_back(std::move(entry));
   } else {
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folderFd = OpenFolder(folder);
     if (folderFd < 0) return false;
     DIR* dir = ::fdopendir(folderFd);
     if (dir == nullptr) {
