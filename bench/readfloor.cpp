@@ -11,8 +11,8 @@
 //
 // With --write, it then also writes BYTES bytes to "floor-output.js" in the
 // current folder the way the indexer writes database.js (a temporary file
-// renamed over the old one): the floor of a run that must also write an
-// index of that size.
+// renamed over the old one, its writing back to disk started every 4 MiB):
+// the floor of a run that must also write an index of that size.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,6 +92,10 @@ bool WriteOutput(std::uint64_t bytes) {
   std::memset(block, 'x', sizeof block);
   const int fd = ::open(".floor-output.js.tmp", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
+  // As the indexer does: every 4 MiB, the disk is asked to start writing
+  // the bytes since back, so that the rename does not wait for all of them.
+  constexpr std::uint64_t kWriteBackStep = std::uint64_t{4} << 20;
+  std::uint64_t written = 0, writtenBack = 0;
   while (bytes > 0) {
     const std::size_t n = bytes < sizeof block ? static_cast<std::size_t>(bytes) : sizeof block;
     const ssize_t w = ::write(fd, block, n);
@@ -101,6 +105,12 @@ bool WriteOutput(std::uint64_t bytes) {
       return false;
     }
     bytes -= static_cast<std::uint64_t>(w);
+    written += static_cast<std::uint64_t>(w);
+    if (written - writtenBack >= kWriteBackStep) {
+      ::sync_file_range(fd, static_cast<off_t>(writtenBack), static_cast<off_t>(written - writtenBack),
+                        SYNC_FILE_RANGE_WRITE);
+      writtenBack = written;
+    }
   }
   return ::close(fd) == 0 && ::rename(".floor-output.js.tmp", "floor-output.js") == 0;
 }
