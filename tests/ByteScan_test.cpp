@@ -14,9 +14,7 @@ namespace {
 // The padded ones are given ranges with padding after them.
 struct Searches {
   const char* name;
-  const char* (*find)(const char*, const char*, char);
   const char* (*findEither)(const char*, const char*, char, char);
-  const char* (*findEitherPadded)(const char*, const char*, char, char);
   const char* (*skipBlanksPadded)(const char*, const char*, char);
   std::size_t (*countWordBytes)(const char*, const char*);
   bool (*hasWordBytesPadded)(const char*, const char*, std::size_t);
@@ -27,14 +25,13 @@ struct Searches {
 
 std::vector<Searches> AllSearches() {
   namespace portable = rtl::portable;
-  std::vector<Searches> all = {{"portable", portable::Find, portable::FindEither, portable::FindEitherPadded,
-                                portable::SkipBlanksPadded, portable::CountWordBytes, portable::HasWordBytesPadded,
-                                portable::CopyUntilEitherPadded, portable::CopyUntilAnyPadded, portable::TagMasks}};
+  std::vector<Searches> all = {{"portable", portable::FindEither, portable::SkipBlanksPadded, portable::CountWordBytes,
+                                portable::HasWordBytesPadded, portable::CopyUntilEitherPadded,
+                                portable::CopyUntilAnyPadded, portable::TagMasks}};
 #if ZANTHOR_HAVE_SSE2
   namespace sse2 = rtl::sse2;
-  all.push_back({"sse2", sse2::Find, sse2::FindEither, sse2::FindEitherPadded, sse2::SkipBlanksPadded,
-                 sse2::CountWordBytes, sse2::HasWordBytesPadded, sse2::CopyUntilEitherPadded, sse2::CopyUntilAnyPadded,
-                 sse2::TagMasks});
+  all.push_back({"sse2", sse2::FindEither, sse2::SkipBlanksPadded, sse2::CountWordBytes, sse2::HasWordBytesPadded,
+                 sse2::CopyUntilEitherPadded, sse2::CopyUntilAnyPadded, sse2::TagMasks});
 #endif
   return all;
 }
@@ -83,10 +80,6 @@ TEST(ByteScan, FindsTheFirstOfTheBytesWithinTheRange) {
       const char* base = c.text.data();
       EXPECT_EQ(s.findEither(base + c.from, base + c.to, c.a, c.b) - base, static_cast<std::ptrdiff_t>(c.want))
           << s.name << " " << ::testing::PrintToString(c.text);
-      if (c.a == c.b) {
-        EXPECT_EQ(s.find(base + c.from, base + c.to, c.a) - base, static_cast<std::ptrdiff_t>(c.want))
-            << s.name << " " << ::testing::PrintToString(c.text);
-      }
     }
   }
 }
@@ -138,9 +131,7 @@ TEST(ByteScan, AgreesWithAPlainSearchOnRandomInputs) {
     const char* pad = padded.data();
     for (const Searches& s : AllSearches()) {
       const auto at = [&](const char* found, const char* origin) { return static_cast<std::size_t>(found - origin); };
-      EXPECT_EQ(at(s.find(base + from, base + to, a), base), Plain(text, from, to, a, a)) << s.name;
       EXPECT_EQ(at(s.findEither(base + from, base + to, a, b), base), Plain(text, from, to, a, b)) << s.name;
-      EXPECT_EQ(at(s.findEitherPadded(pad + from, pad + to, a, b), pad), Plain(text, from, to, a, b)) << s.name;
       EXPECT_EQ(at(s.skipBlanksPadded(pad + from, pad + to, b), pad), blanks) << s.name;
       EXPECT_EQ(s.countWordBytes(base + from, base + to), words) << s.name;
       // Around the count asked for, where the vector version may stop early.

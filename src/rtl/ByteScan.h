@@ -1,7 +1,7 @@
-// Searches for one or two byte values in a range, sixteen bytes at a time
-// where the processor has SSE2 (every x86-64 processor), byte by byte
-// elsewhere. Both versions are compiled wherever they can be, so that the
-// tests hold them to the same results; the program uses the best one.
+// Searches for byte values in a range, sixteen bytes at a time where the
+// processor has SSE2 (every x86-64 processor), byte by byte elsewhere. Both
+// versions are compiled wherever they can be, so that the tests hold them to
+// the same results; the program uses the best one.
 //
 // Defining ZANTHOR_PORTABLE_BYTE_SCAN builds the program with the portable
 // searches only.
@@ -36,17 +36,10 @@ inline constexpr std::size_t kPadding = 64;
 
 namespace portable {
 
-inline const char* Find(const char* p, const char* end, char a) {
-  while (p < end && *p != a) ++p;
-  return p;
-}
-
 inline const char* FindEither(const char* p, const char* end, char a, char b) {
   while (p < end && *p != a && *p != b) ++p;
   return p;
 }
-
-inline const char* FindEitherPadded(const char* p, const char* end, char a, char b) { return FindEither(p, end, a, b); }
 
 // The first byte of [p, end) above code 32 or equal to `stop`.
 inline const char* SkipBlanksPadded(const char* p, const char* end, char stop) {
@@ -126,17 +119,6 @@ inline unsigned LowestBit(unsigned mask) {
 #endif
 }
 
-inline const char* Find(const char* p, const char* end, char a) {
-  const __m128i wanted = _mm_set1_epi8(a);
-  while (end - p >= 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
-    if (mask != 0) return p + LowestBit(mask);
-    p += 16;
-  }
-  return portable::Find(p, end, a);
-}
-
 inline const char* FindEither(const char* p, const char* end, char a, char b) {
   const __m128i first = _mm_set1_epi8(a);
   const __m128i second = _mm_set1_epi8(b);
@@ -181,19 +163,6 @@ inline unsigned Blanks(__m128i block, __m128i stop) {
 }
 
 inline __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-
-inline const char* FindEitherPadded(const char* p, const char* end, char a, char b) {
-  if (p >= end) return end;
-  const __m128i first = _mm_set1_epi8(a);
-  const __m128i second = _mm_set1_epi8(b);
-  // Whole blocks without a look at the end; the last block masked.
-  for (; end - p > 16; p += 16) {
-    const unsigned mask = Equal(Load(p), first, second);
-    if (mask != 0) return p + LowestBit(mask);
-  }
-  const unsigned mask = WithinRange(Equal(Load(p), first, second), p, end);
-  return mask != 0 ? p + LowestBit(mask) : end;
-}
 
 inline const char* SkipBlanksPadded(const char* p, const char* end, char stop) {
   if (p >= end) return end;
@@ -303,9 +272,7 @@ inline bool HasWordBytesPadded(const char* p, const char* end, std::size_t need)
 using sse2::CopyUntilAnyPadded;
 using sse2::CopyUntilEitherPadded;
 using sse2::CountWordBytes;
-using sse2::Find;
 using sse2::FindEither;
-using sse2::FindEitherPadded;
 using sse2::HasWordBytesPadded;
 using sse2::SkipBlanksPadded;
 using sse2::TagMasks;
@@ -313,9 +280,7 @@ using sse2::TagMasks;
 using portable::CopyUntilAnyPadded;
 using portable::CopyUntilEitherPadded;
 using portable::CountWordBytes;
-using portable::Find;
 using portable::FindEither;
-using portable::FindEitherPadded;
 using portable::HasWordBytesPadded;
 using portable::SkipBlanksPadded;
 using portable::TagMasks;
