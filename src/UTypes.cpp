@@ -135,7 +135,7 @@ class EntryParts {
     while (p < end && blank(*p)) ++p;
     while (end > p && blank(end[-1])) --end;
     // The text is no longer than the bytes, and escaped at most twice as
-    // long.
+    // long; what the copy writes past it falls within the tail's room.
     char* const start = entries.Reserve(kHeadRoom + 2 * static_cast<std::size_t>(end - p) + 16 + tailSize_ + kMove);
     std::memcpy(start, head_, kHeadRoom);
     char* const text = start + headSize_;
@@ -143,24 +143,36 @@ class EntryParts {
     char* line = text;  // where the current line's part begins
     std::size_t doubled = 0;
     for (;;) {
-      const char* const at = rtl::CopyUntilAnyPadded(out, p, end, '"', '\\', '\n', '\r');
+      const char* const at = rtl::CopyUntilSpecialPadded(out, p, end);
       out += at - p;
       if (at == end) break;
+      const char c = *at;
       p = at + 1;
-      if (*at == '"') {
+      if (c == '\r') {
+        // A CR is dropped; one before an LF, as at most line ends, ends
+        // the line with it. (The range ends in no blank, so a byte of it
+        // follows a CR.)
+        if (*p != '\n') continue;
+        ++p;
+      } else if (c == '"') {
         *out++ = '\'';
-      } else if (*at == '\\') {
+        continue;
+      } else if (c == '\\') {
         *out++ = '\\';
         *out++ = '\\';
         ++doubled;
-      } else if (*at == '\n') {
-        while (out > line && blank(out[-1])) --out;
-        *out++ = ' ';
-        line = out;
-        // The next line's leading blanks (and CRs) go, up to its end.
-        p = rtl::SkipBlanksPadded(p, end, '\n');
+        continue;
+      } else if (c != '\n') {
+        // Another control byte, such as a tab, is kept.
+        *out++ = c;
+        continue;
       }
-      // A CR is dropped.
+      // The line ends.
+      while (out > line && blank(out[-1])) --out;
+      *out++ = ' ';
+      line = out;
+      // The next line's leading blanks (and CRs) go, up to its end.
+      p = rtl::SkipBlanksPadded(p, end, '\n');
     }
     // The text test on the escaped text: escaping adds a byte for every
     // backslash, and changes no word byte.

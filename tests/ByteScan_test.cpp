@@ -19,7 +19,7 @@ struct Searches {
   std::size_t (*countWordBytes)(const char*, const char*);
   bool (*hasWordBytesPadded)(const char*, const char*, std::size_t);
   const char* (*copyUntilEitherPadded)(char*, const char*, const char*, char, char);
-  const char* (*copyUntilAnyPadded)(char*, const char*, const char*, char, char, char, char);
+  const char* (*copyUntilSpecialPadded)(char*, const char*, const char*);
   void (*tagMasks)(const char*, std::uint64_t&, std::uint64_t&, std::uint64_t&, std::uint64_t&);
 };
 
@@ -27,11 +27,11 @@ std::vector<Searches> AllSearches() {
   namespace portable = rtl::portable;
   std::vector<Searches> all = {{"portable", portable::FindEither, portable::SkipBlanksPadded, portable::CountWordBytes,
                                 portable::HasWordBytesPadded, portable::CopyUntilEitherPadded,
-                                portable::CopyUntilAnyPadded, portable::TagMasks}};
+                                portable::CopyUntilSpecialPadded, portable::TagMasks}};
 #if ZANTHOR_HAVE_SSE2
   namespace sse2 = rtl::sse2;
   all.push_back({"sse2", sse2::FindEither, sse2::SkipBlanksPadded, sse2::CountWordBytes, sse2::HasWordBytesPadded,
-                 sse2::CopyUntilEitherPadded, sse2::CopyUntilAnyPadded, sse2::TagMasks});
+                 sse2::CopyUntilEitherPadded, sse2::CopyUntilSpecialPadded, sse2::TagMasks});
 #endif
   return all;
 }
@@ -110,7 +110,8 @@ TEST(ByteScan, CountsWordBytesOfLongRanges) {
 // looked at: the bytes looked for, word bytes and non-blanks.
 TEST(ByteScan, AgreesWithAPlainSearchOnRandomInputs) {
   std::mt19937 random(20261212);
-  const char alphabet[] = {'a', '<', '>', '\n', '\r', '"', '\\', '\0', '\xBC', '\x8A', ' ', '\t', '\xC0', '\xBF', '9'};
+  const char alphabet[] = {'a',    '<', '>',  '\n',   '\r',   '"', '\\',   '\0',  '\xBC',
+                           '\x8A', ' ', '\t', '\xC0', '\xBF', '9', '\x0C', '\x0E'};
   std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
   std::uniform_int_distribution<int> sparse(0, 40);
   for (int round = 0; round < 2000; ++round) {
@@ -147,14 +148,20 @@ TEST(ByteScan, AgreesWithAPlainSearchOnRandomInputs) {
       EXPECT_EQ(copy.substr(16, copied), text.substr(from, copied)) << s.name;
       EXPECT_EQ(copy.substr(0, 16), std::string(16, '#')) << s.name;
       EXPECT_EQ(copy.substr(16 + copied + 16), std::string(copy.size() - 16 - copied - 16, '#')) << s.name;
-      // The same up to the first of four bytes (the two, LF and CR).
-      std::string copy4(to - from + 16 + 32, '#');
-      const char* stopped4 = s.copyUntilAnyPadded(copy4.data() + 16, pad + from, pad + to, a, b, '\n', '\r');
-      const std::size_t copied4 = at(stopped4, pad + from);
-      EXPECT_EQ(copied4 + from, std::min(Plain(text, from, to, a, b), Plain(text, from, to, '\n', '\r'))) << s.name;
-      EXPECT_EQ(copy4.substr(16, copied4), text.substr(from, copied4)) << s.name;
-      EXPECT_EQ(copy4.substr(0, 16), std::string(16, '#')) << s.name;
-      EXPECT_EQ(copy4.substr(16 + copied4 + 16), std::string(copy4.size() - 16 - copied4 - 16, '#')) << s.name;
+      // The same up to the first quotation mark, backslash or byte of code
+      // 0 to 13, in moves of 32 bytes.
+      std::size_t special = from;
+      while (special < to && text[special] != '"' && text[special] != '\\' &&
+             static_cast<unsigned char>(text[special]) > 13) {
+        ++special;
+      }
+      std::string copyS(to - from + 16 + 64, '#');
+      const char* stoppedS = s.copyUntilSpecialPadded(copyS.data() + 16, pad + from, pad + to);
+      const std::size_t copiedS = at(stoppedS, pad + from);
+      EXPECT_EQ(copiedS + from, special) << s.name;
+      EXPECT_EQ(copyS.substr(16, copiedS), text.substr(from, copiedS)) << s.name;
+      EXPECT_EQ(copyS.substr(0, 16), std::string(16, '#')) << s.name;
+      EXPECT_EQ(copyS.substr(16 + copiedS + 32), std::string(copyS.size() - 16 - copiedS - 32, '#')) << s.name;
     }
   }
 }

@@ -152,6 +152,9 @@ TEST(UTypes, ScanOfPageLines) {
       {"<p>" + std::string(70, 'a') + " \n\t" + std::string(70, 'b') + "\r\n</p>",
        {std::string(70, 'a') + " " + std::string(70, 'b')}},
       {"<p>  \n\r\n \n ab\n  \n", {}},
+      // Control bytes other than LF and CR stay inside a line, as do a CR's
+      // neighbours; quotation marks and backslashes are escaped on the way.
+      {"<p>a\t\"b\\\r\"c\x0c\nd\x0c\x0e e</p>", {"a\t'b\\\\'c d\x0c\x0e e"}},
   };
   constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
   for (const Case& c : cases) {

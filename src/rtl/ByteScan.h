@@ -92,10 +92,14 @@ inline bool HasWordBytesPadded(const char* p, const char* end, std::size_t need)
   return CountWordBytes(p, end) >= need;
 }
 
-// As CopyUntilEitherPadded, up to the first byte that equals a, b, c or d.
-inline const char* CopyUntilAnyPadded(char* out, const char* p, const char* end, char a, char b, char c, char d) {
+// As CopyUntilEitherPadded, up to the first '"', '\\' or byte of code 0
+// to 13 (LF and CR among them: the bytes that a page's text, escaped for a
+// JavaScript string, does not take as they are). The vector version copies
+// 32 bytes at a time, and so may write up to 32 bytes past what it copies
+// and read up to 31 past end.
+inline const char* CopyUntilSpecialPadded(char* out, const char* p, const char* end) {
   const char* at = p;
-  while (at < end && *at != a && *at != b && *at != c && *at != d) ++at;
+  while (at < end && *at != '"' && *at != '\\' && static_cast<unsigned char>(*at) > 13) ++at;
   std::memcpy(out, p, static_cast<std::size_t>(at - p));
   return at;
 }
@@ -231,12 +235,20 @@ inline const char* CopyUntilEitherPadded(char* out, const char* p, const char* e
   return end;
 }
 
-inline const char* CopyUntilAnyPadded(char* out, const char* p, const char* end, char a, char b, char c, char d) {
-  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c), vd = _mm_set1_epi8(d);
-  for (; p < end; p += 16, out += 16) {
-    const __m128i block = Load(p);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-    const unsigned mask = Equal(block, va, vb) | Equal(block, vc, vd);
+// The bytes of a block that CopyUntilSpecialPadded stops at.
+inline unsigned Special(__m128i block) {
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), control = _mm_set1_epi8(13);
+  const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(block, control), block);
+  const __m128i escapes = _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(controls, escapes)));
+}
+
+inline const char* CopyUntilSpecialPadded(char* out, const char* p, const char* end) {
+  for (; p < end; p += 32, out += 32) {
+    const __m128i low = Load(p), high = Load(p + 16);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), high);
+    const unsigned mask = Special(low) | (Special(high) << 16);
     if (mask != 0) {
       const char* at = p + LowestBit(mask);
       return at < end ? at : end;
@@ -269,16 +281,16 @@ inline bool HasWordBytesPadded(const char* p, const char* end, std::size_t need)
 #endif
 
 #if ZANTHOR_HAVE_SSE2
-using sse2::CopyUntilAnyPadded;
 using sse2::CopyUntilEitherPadded;
+using sse2::CopyUntilSpecialPadded;
 using sse2::CountWordBytes;
 using sse2::FindEither;
 using sse2::HasWordBytesPadded;
 using sse2::SkipBlanksPadded;
 using sse2::TagMasks;
 #else
-using portable::CopyUntilAnyPadded;
 using portable::CopyUntilEitherPadded;
+using portable::CopyUntilSpecialPadded;
 using portable::CountWordBytes;
 using portable::FindEither;
 using portable::HasWordBytesPadded;
