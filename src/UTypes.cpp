@@ -131,9 +131,10 @@ class EntryParts {
   // kept).
   std::size_t WriteLines(rtl::TextBlock& entries, const char* p, const char* end) {
     const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    // The segment's trim: the text then begins and ends with no blank.
-    while (p < end && blank(*p)) ++p;
-    while (end > p && blank(end[-1])) --end;
+    // The segment's trim: the text then begins and ends with no blank. ('<'
+    // is no blank: no blank is excepted from the skip.)
+    p = rtl::SkipBlanksPadded(p, end, '<');
+    end = rtl::TrimEnd(p, end);
     // The text is no longer than the bytes, and escaped at most twice as
     // long; what the copy writes past it falls within the tail's room.
     char* const start = entries.Reserve(kHeadRoom + 2 * static_cast<std::size_t>(end - p) + 16 + tailSize_ + kMove);

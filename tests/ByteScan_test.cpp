@@ -16,6 +16,7 @@ struct Searches {
   const char* name;
   const char* (*findEither)(const char*, const char*, char, char);
   const char* (*skipBlanksPadded)(const char*, const char*, char);
+  const char* (*trimEnd)(const char*, const char*);
   std::size_t (*countWordBytes)(const char*, const char*);
   bool (*hasWordBytesPadded)(const char*, const char*, std::size_t);
   const char* (*copyUntilEitherPadded)(char*, const char*, const char*, char, char);
@@ -25,13 +26,13 @@ struct Searches {
 
 std::vector<Searches> AllSearches() {
   namespace portable = rtl::portable;
-  std::vector<Searches> all = {{"portable", portable::FindEither, portable::SkipBlanksPadded, portable::CountWordBytes,
-                                portable::HasWordBytesPadded, portable::CopyUntilEitherPadded,
+  std::vector<Searches> all = {{"portable", portable::FindEither, portable::SkipBlanksPadded, portable::TrimEnd,
+                                portable::CountWordBytes, portable::HasWordBytesPadded, portable::CopyUntilEitherPadded,
                                 portable::CopyUntilSpecialPadded, portable::TagMasks}};
 #if ZANTHOR_HAVE_SSE2
   namespace sse2 = rtl::sse2;
-  all.push_back({"sse2", sse2::FindEither, sse2::SkipBlanksPadded, sse2::CountWordBytes, sse2::HasWordBytesPadded,
-                 sse2::CopyUntilEitherPadded, sse2::CopyUntilSpecialPadded, sse2::TagMasks});
+  all.push_back({"sse2", sse2::FindEither, sse2::SkipBlanksPadded, sse2::TrimEnd, sse2::CountWordBytes,
+                 sse2::HasWordBytesPadded, sse2::CopyUntilEitherPadded, sse2::CopyUntilSpecialPadded, sse2::TagMasks});
 #endif
   return all;
 }
@@ -126,6 +127,8 @@ TEST(ByteScan, AgreesWithAPlainSearchOnRandomInputs) {
     std::fill_n(padded.begin() + static_cast<std::ptrdiff_t>(to) + 1, rtl::kPadding / 2, 'A');
     std::size_t blanks = from;
     while (blanks < to && Blank(text[blanks]) && text[blanks] != b) ++blanks;
+    std::size_t trimmedEnd = to;
+    while (trimmedEnd > from && Blank(text[trimmedEnd - 1])) --trimmedEnd;
     std::size_t words = 0;
     for (std::size_t i = from; i < to; ++i) words += WordByte(text[i]) ? 1u : 0u;
     const char* base = text.data();
@@ -134,6 +137,7 @@ TEST(ByteScan, AgreesWithAPlainSearchOnRandomInputs) {
       const auto at = [&](const char* found, const char* origin) { return static_cast<std::size_t>(found - origin); };
       EXPECT_EQ(at(s.findEither(base + from, base + to, a, b), base), Plain(text, from, to, a, b)) << s.name;
       EXPECT_EQ(at(s.skipBlanksPadded(pad + from, pad + to, b), pad), blanks) << s.name;
+      EXPECT_EQ(at(s.trimEnd(base + from, base + to), base), trimmedEnd) << s.name;
       EXPECT_EQ(s.countWordBytes(base + from, base + to), words) << s.name;
       // Around the count asked for, where the vector version may stop early.
       for (const std::size_t need : {std::size_t{0}, words / 2, words, words + 1, to - from + 1}) {

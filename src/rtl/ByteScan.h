@@ -47,6 +47,13 @@ inline const char* SkipBlanksPadded(const char* p, const char* end, char stop) {
   return p;
 }
 
+// The end of [p, end) without the blanks (code 0 to 32) at its end: p when
+// all are blanks. Reads nothing outside the range.
+inline const char* TrimEnd(const char* p, const char* end) {
+  while (end > p && static_cast<unsigned char>(end[-1]) <= 32) --end;
+  return end;
+}
+
 // How many bytes of [p, end) are digits, ASCII letters or of code 192 to
 // 255. Written with bitwise operators, so that it costs no branch.
 inline std::size_t CountWordBytes(const char* p, const char* end) {
@@ -179,6 +186,19 @@ inline const char* SkipBlanksPadded(const char* p, const char* end, char stop) {
   return mask != 0 ? p + LowestBit(mask) : end;
 }
 
+// Sixteen bytes at a time from the end, so that the few blanks before a
+// segment's end cost no loop that stops at a different byte each time.
+inline const char* TrimEnd(const char* p, const char* end) {
+  const __m128i space = _mm_set1_epi8(32);
+  for (; end - p >= 16; end -= 16) {
+    const __m128i block = Load(end - 16);
+    const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, space), block)));
+    const unsigned text = ~blanks & 0xFFFFu;
+    if (text != 0) return end - 16 + std::bit_width(text);
+  }
+  return portable::TrimEnd(p, end);
+}
+
 // The bytes of a block that are digits, ASCII letters or of code 192 to
 // 255, as -1, the others 0.
 inline __m128i WordBytesMask(__m128i c) {
@@ -288,6 +308,7 @@ using sse2::FindEither;
 using sse2::HasWordBytesPadded;
 using sse2::SkipBlanksPadded;
 using sse2::TagMasks;
+using sse2::TrimEnd;
 #else
 using portable::CopyUntilEitherPadded;
 using portable::CopyUntilSpecialPadded;
@@ -296,6 +317,7 @@ using portable::FindEither;
 using portable::HasWordBytesPadded;
 using portable::SkipBlanksPadded;
 using portable::TagMasks;
+using portable::TrimEnd;
 #endif
 
 // The next "<" or ">" of a range followed by kPadding - 1 readable bytes,
