@@ -78,7 +78,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$repo/build/bench
 echo "== building (release) in $build"
 cmake --preset release -B "$build" -DZANTHOR_BUILD_TESTS=OFF -DZANTHOR_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j2 --target zanthor zanthor-gensite zanthor-readfloor >/dev/null
+cmake --build "$build" -j2 --target zanthor zanthor-gensite zanthor-readfloor zanthor-scanrate >/dev/null
 program=$build/zanthor
 gensite=$build/bench/zanthor-gensite
 floor=$build/bench/zanthor-readfloor

@@ -6,13 +6,15 @@
 # - its sites hold what the benchmark claims for them: LF, CR LF and lone CR
 #   line ends, bytes above 127, page extensions in both letter cases, files
 #   that are not pages;
-# - the read floor reads exactly the pages that the indexer indexes.
+# - the read floor reads exactly the pages that the indexer indexes, and the
+#   scan-rate program scans them into as many entries as the indexer makes.
 #
-#   bench/selftest.sh GENSITE READFLOOR INDEXER
+#   bench/selftest.sh GENSITE READFLOOR INDEXER SCANRATE
 set -euo pipefail
 gensite=$(realpath "$1")
 floor=$(realpath "$2")
 indexer=$(realpath "$3")
+scanrate=$(realpath "$4")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -36,6 +38,10 @@ for shape in typical large tiny huge deep; do
   processed=$(grep -c '^Processing file ' "$work/run-$shape/stdout.txt" || true)
   [ "$processed" = "$pages" ] || fail "$shape: the floor read $pages pages, the indexer $processed"
   if grep -q 'open error!' "$work/run-$shape/stdout.txt"; then fail "$shape: a page could not be opened"; fi
+  read -r _ scanned _ _ _ entries _ < <("$scanrate" --rounds 1 "$work/$shape-a")
+  total=$(sed -n 's/^Completed, \([0-9]*\) index items total added\.\r$/\1/p' "$work/run-$shape/stdout.txt")
+  [ "$scanned" = "$pages" ] && [ -n "$total" ] && [ "$entries" = "$total" ] ||
+    fail "$shape: the scan-rate program scanned $scanned pages into $entries entries, the indexer made ${total:-none}"
   rm -rf "$work/$shape-b" "$work/$shape-c"
 done
 
