@@ -25,7 +25,8 @@
 # per second, and the processor time, which a busy machine disturbs less
 # than the wall-clock time), the peak RSS (/usr/bin/time -v), the size of database.js, the
 # median of the per-round ratios indexer/floor (and indexer/read+write
-# floor), and the cost of the file against /dev/null; then the targets, met
+# floor), the fastest read+write floor round and the indexer's median
+# against it, and the cost of the file against /dev/null; then the targets, met
 # or missed; last, parseable lines per site:
 #   ratio_vs_floor 200MB 1.84
 #   ratio_vs_write_floor 200MB 1.21
@@ -265,6 +266,10 @@ for shape in "${shapes[@]}"; do
 
   mf=$(printf '%s\n' "${floor_t[@]}" | median)
   mw=$(printf '%s\n' "${write_t[@]}" | median)
+  # The read+write floor swings far more from round to round than the
+  # indexer (the disk's writing back of the rounds before); its fastest
+  # round is the least the machine needed in this run.
+  bw=$(printf '%s\n' "${write_t[@]}" | sort -g | head -n 1)
   wratio=$(printf '%s\n' "${wratio_r[@]}" | median)
   mp=$(printf '%s\n' "${file_t[@]}" | median)
   mn=$(printf '%s\n' "${null_t[@]}" | median)
@@ -275,7 +280,8 @@ for shape in "${shapes[@]}"; do
   mbps[$shape]=$(awk -v b="$page_bytes" -v t="$mp" 'BEGIN { printf "%.0f", b / 1e6 / t }')
   bytes_of[$shape]=$page_bytes
   awk -v shape="$shape" -v pages="$pages" -v bytes="$page_bytes" -v mf="$mf" -v mw="$mw" -v mp="$mp" -v mn="$mn" \
-    -v ratio="$ratio" -v wratio="$wratio" -v diff="$diff" -v rss="$peak" -v db="$db" -v mfc="$mfc" -v mpc="$mpc" 'BEGIN {
+    -v ratio="$ratio" -v wratio="$wratio" -v diff="$diff" -v rss="$peak" -v db="$db" -v mfc="$mfc" -v mpc="$mpc" \
+    -v bw="$bw" 'BEGIN {
       printf "   %s: %d pages, %.1f MB of pages\n", shape, pages, bytes / 1e6
       printf "   floor      %8.3f s  %7.0f MB/s  %9.0f pages/s\n", mf, bytes / 1e6 / mf, pages / mf
       printf "   r+w floor  %8.3f s  %7.0f MB/s  %9.0f pages/s  (read, then write %.1f MiB)\n", mw, bytes / 1e6 / mw, pages / mw, db / 1048576
@@ -283,6 +289,7 @@ for shape in "${shapes[@]}"; do
       printf "   indexer    %8.3f s  %7.0f MB/s  %9.0f pages/s  (stdout to /dev/null; the file costs %+.1f %%)\n", mn, bytes / 1e6 / mn, pages / mn, diff
       printf "   processor time (user + system, median): floor %.2f s, indexer %.2f s\n", mfc, mpc
       printf "   peak RSS %.1f MiB, database.js %.1f MiB, ratio indexer/floor %.2f, indexer/(read+write floor) %.2f\n", rss / 1024, db / 1048576, ratio, wratio
+      printf "   fastest read+write floor round %.3f s; indexer (median) / that round %.2f\n", bw, mp / bw
     }'
 
   label=$(label_of "$shape")
