@@ -131,8 +131,9 @@ class EntryParts {
   // kept).
   std::size_t WriteLines(rtl::TextBlock& entries, const char* p, const char* end) {
     const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    // The segment's trim: the text then begins and ends with no blank. ('<'
-    // is no blank: no blank is excepted from the skip.)
+    // The segment's trim: the text then begins and ends with no blank. (The
+    // skip passes over every blank but the byte it is given, and '<' is
+    // none.)
     p = rtl::SkipBlanksPadded(p, end, '<');
     end = rtl::TrimEnd(p, end);
     // The text is no longer than the bytes, and escaped at most twice as
