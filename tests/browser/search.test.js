@@ -95,9 +95,17 @@ function headings(page) {
   return page.$$eval(".search-link .search-title", (titles) => titles.map((t) => t.textContent));
 }
 
-// Waits until the results of `query` are on the page.
+// Waits until the results of `query` are on the page, answered from the
+// whole index. A query typed while the index is read is answered first from
+// the pages read so far, with a note in the status; the page turns "ready"
+// only after answering it from all of them.
 function resultsOf(page, query) {
-  return page.waitForFunction((q) => document.querySelector("ol.search-results").dataset.query === q, query);
+  return page.waitForFunction(
+    (q) =>
+      document.getElementById("site-search").dataset.state === "ready" &&
+      document.querySelector("ol.search-results").dataset.query === q,
+    query,
+  );
 }
 
 function ready(page) {
