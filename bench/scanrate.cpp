@@ -61,8 +61,13 @@ int main(int argc, char** argv) {
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(argv[i], error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-      if (!it->is_regular_file(error) || !IsPageName(it->path())) continue;
-      std::string page(static_cast<std::size_t>(it->file_size(error)), '\0');
+      // A file that cannot be looked at is passed over; only an error of
+      // the walk itself ends it.
+      std::error_code fileError;
+      if (!it->is_regular_file(fileError) || !IsPageName(it->path())) continue;
+      const std::uintmax_t size = it->file_size(fileError);
+      if (fileError) continue;
+      std::string page(static_cast<std::size_t>(size), '\0');
       std::ifstream in(it->path(), std::ios::binary);
       in.read(page.data(), static_cast<std::streamsize>(page.size()));
       page.resize(static_cast<std::size_t>(in.gcount()));
