@@ -1,7 +1,7 @@
 // The Win32 platform layer on its own: what it does that the POSIX layer
 // does not (tests/Platform_test.cpp has what both do alike): a read-only
 // output, the 259-byte name limit, look-ups of names in any letter case,
-// and reading up to a broken pipe. Built into the unit tests of the
+// a device refused as a page, and reading up to a broken pipe. Built into the unit tests of the
 // Windows build only.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -65,6 +65,17 @@ TEST_F(Win32Platform, PlainNameIsListedAsStoredAndIsNoListedFolder) {
   ASSERT_TRUE(search.Start("docs\\*.*"));
   ASSERT_TRUE(search.ListedFolderId(listed));
   EXPECT_EQ(listed, named);
+}
+
+// A name that opens a device (the null device here; a page named "nul.htm"
+// or "con.htm" where the system reserves those) is refused as a page, as a
+// device is on Linux: the console would wait for the keyboard.
+TEST_F(Win32Platform, DeviceIsRefusedAsAPage) {
+  for (const char* device : {"NUL", "\\\\.\\NUL"}) {
+    platform::InputFile in;
+    EXPECT_EQ(in.Open(device), static_cast<platform::FailureCode>(ERROR_ACCESS_DENIED)) << device;
+    EXPECT_FALSE(in.IsOpen()) << device;
+  }
 }
 
 // A pipe whose writer has gone reads to its end, not to a failure.

@@ -17,6 +17,14 @@ FailureCode InputFile::Open(const std::string& path) {
   const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastCode();
+  // A name that the system takes for a device ("nul.htm", "con.htm" where
+  // the name before the extension is reserved) opens the device, which may
+  // wait for the keyboard or never end: it is refused as a file that cannot
+  // be opened, as a device is on Linux.
+  if (::GetFileType(file) == FILE_TYPE_CHAR) {
+    ::CloseHandle(file);
+    return code::kAccessDenied;
+  }
   handle_ = win32::FromHandle(file);
   return 0;
 }
