@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     for (const std::string& page : pages) {
       rtl::MemorySource source(page, 64 * 1024);
-      number += ScanPage(source, number, "site/folder/page.htm", block);
+      number += ScanPage(source, number, "site/folder/page.htm", rtl::kPosixRules, block);
     }
     block.DrainNow();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

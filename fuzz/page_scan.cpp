@@ -7,7 +7,8 @@
 // number without gaps, carry texts that a JavaScript string holds as they
 // are, and equal what a step-by-step model gives of the scan over the
 // page's text, made by a plain model of the line rules (every line trimmed,
-// followed by one space). The link rule is checked on its own, for both
+// followed by one space). All of it on a single-byte system and under a
+// double-byte code page. The link rule is checked on its own, for both
 // platforms' rules.
 #include <charconv>
 #include <string>
@@ -21,6 +22,11 @@
 namespace {
 
 bool IsSeparator(char c) { return c == 8 || c == 10 || c == 13 || c == 32; }
+
+// A Windows system whose ANSI code page has double-byte characters: the
+// lead bytes of Shift-JIS, whose second bytes include the backslash.
+bool IsShiftJisLead(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+constexpr rtl::SystemRules kDoubleByteRules{"\\/:", '\\', false, IsShiftJisLead, nullptr};
 
 std::string ModelTrim(std::string_view s) {
   std::size_t b = 0, e = s.size();
@@ -46,10 +52,19 @@ std::string ModelPageText(std::string_view bytes) {
   return text;
 }
 
-std::string ModelEscape(const std::string& s) {
+// Under a double-byte code page, a lead byte and the byte after it (but a
+// NUL) are one character, counted from the start of the text; a backslash
+// that is the second byte of one is not escaped.
+std::string ModelEscape(const std::string& s, const rtl::SystemRules& rules) {
   std::string out;
-  for (char c : s) {
-    if (c == '"') {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (rules.isLeadByte != nullptr && i + 1 < s.size() && s[i + 1] != '\0' &&
+        rules.isLeadByte(static_cast<unsigned char>(c))) {
+      out += c;
+      out += s[i + 1] == '"' ? '\'' : s[i + 1];
+      ++i;
+    } else if (c == '"') {
       out += '\'';
     } else if (c == '\\') {
       out += "\\\\";
@@ -62,7 +77,8 @@ std::string ModelEscape(const std::string& s) {
 
 // The scan one position at a time, as its steps read. Only positions below
 // `last` (the final space is never looked at) are examined.
-std::string ModelScan(const std::string& text, std::int32_t first, const std::string& link, std::int32_t& count) {
+std::string ModelScan(const std::string& text, std::int32_t first, const std::string& link,
+                      const rtl::SystemRules& rules, std::int32_t& count) {
   std::string entries;
   count = 0;
   const std::size_t last = text.empty() ? 0 : text.size() - 1;
@@ -96,7 +112,7 @@ std::string ModelScan(const std::string& text, std::int32_t first, const std::st
     segment = ModelTrim(segment);
     if (collected && ModelIndexable(segment)) {
       const std::string n = std::to_string(first + count);
-      entries += "KeyString[" + n + "]= \"" + ModelEscape(segment) + "\";\r\n";
+      entries += "KeyString[" + n + "]= \"" + ModelEscape(segment, rules) + "\";\r\n";
       entries += "KeyLink[" + n + "]= \"" + link + "\";\r\n";
       ++count;
     }
@@ -121,17 +137,18 @@ std::string ModelLink(std::string_view path, bool backslashIsSeparator) {
   return link;
 }
 
-// The body of a JavaScript string: no line end, no double quotation mark,
-// and every backslash one of an escaped pair.
-void CheckStringBody(std::string_view body, const char* what) {
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    const char c = body[i];
-    fuzz::Expect(c != '\r' && c != '\n', what, body);
-    fuzz::Expect(c != '"', what, body);
-    if (c == '\\') {
+// The body of a JavaScript string, read by characters as the rules step
+// through it: no line end, no double quotation mark, and every backslash
+// that is a character of its own one of an escaped pair.
+void CheckStringBody(std::string_view body, const rtl::SystemRules& rules, const char* what) {
+  for (const char c : body) fuzz::Expect(c != '\r' && c != '\n' && c != '"', what, body);
+  for (std::size_t i = 0; i < body.size();) {
+    const std::size_t n = rtl::CharLength(rules, body, i);
+    if (n == 1 && body[i] == '\\') {
       fuzz::Expect(i + 1 < body.size() && body[i + 1] == '\\', what, body);
       ++i;
     }
+    i += n;
   }
 }
 
@@ -164,10 +181,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The link rule, on Linux and on Windows.
   const std::string link = MakeLink(path, rtl::kPosixRules);
   fuzz::Expect(link == ModelLink(path, false), "the Linux link differs from the model", path);
-  CheckStringBody(link, "a Linux link cannot stand in a JavaScript string");
+  CheckStringBody(link, rtl::kPosixRules, "a Linux link cannot stand in a JavaScript string");
   const std::string windowsLink = MakeLink(path, rtl::kWindowsRules);
   fuzz::Expect(windowsLink == ModelLink(path, true), "the Windows link differs from the model", path);
-  CheckStringBody(windowsLink, "a Windows link cannot stand in a JavaScript string");
+  CheckStringBody(windowsLink, rtl::kWindowsRules, "a Windows link cannot stand in a JavaScript string");
 
   const std::size_t chunk = fuzz::BlockSize(in.Byte(), static_cast<std::size_t>(-1));
   // Read buffers up to 700 bytes as well, so that the scan's 64-byte blocks
@@ -177,45 +194,51 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                               : 64 + std::size_t{bufferByte - 128u} * 5;
   const std::string_view page = in.Rest();
   const std::string text = ModelPageText(page);
-  std::int32_t modelCount = 0;
-  const std::string model = ModelScan(text, first, link, modelCount);
 
   // The page read and scanned as the program does it, and the scan of its
-  // text made first.
-  for (const bool streamed : {true, false}) {
-    rtl::TextBlock entries;
-    entries.Append("KeyString[0]= \"earlier\";\r\n");  // what is there stays
-    const std::size_t before = entries.Size();
-    std::int32_t count = 0;
-    if (streamed) {
-      rtl::MemorySource source(page, chunk);
-      count = ScanPage(source, first, link, entries, buffer);
-    } else {
-      count = ScanPageText(text, first, link, entries);
-    }
-    fuzz::Expect(entries.View().starts_with("KeyString[0]= \"earlier\";\r\n"), "earlier entries were changed");
-    const std::string_view block = entries.View().substr(before);
+  // text made first; on a single-byte system and under a double-byte code
+  // page, which escapes the texts differently.
+  for (const rtl::SystemRules* rules : {&rtl::kPosixRules, &kDoubleByteRules}) {
+    std::int32_t modelCount = 0;
+    const std::string model = ModelScan(text, first, link, *rules, modelCount);
+    for (const bool streamed : {true, false}) {
+      rtl::TextBlock entries;
+      entries.Append("KeyString[0]= \"earlier\";\r\n");  // what is there stays
+      const std::size_t before = entries.Size();
+      std::int32_t count = 0;
+      if (streamed) {
+        rtl::MemorySource source(page, chunk);
+        count = ScanPage(source, first, link, *rules, entries, buffer);
+      } else {
+        count = ScanPageText(text, first, link, *rules, entries);
+      }
+      fuzz::Expect(entries.View().starts_with("KeyString[0]= \"earlier\";\r\n"), "earlier entries were changed");
+      const std::string_view block = entries.View().substr(before);
 
-    std::size_t p = 0;
-    for (std::int32_t i = 0; i < count; ++i) {
-      const std::string_view body = ParseLine(block, p, "KeyString", std::int64_t{first} + i);
-      CheckStringBody(body, "an entry's text cannot stand in a JavaScript string");
-      fuzz::Expect(!body.empty(), "an entry with an empty text", block);
-      const std::string_view linkBody = ParseLine(block, p, "KeyLink", std::int64_t{first} + i);
-      fuzz::Expect(linkBody == link, "an entry's link is not the page's link", linkBody);
+      std::size_t p = 0;
+      for (std::int32_t i = 0; i < count; ++i) {
+        const std::string_view body = ParseLine(block, p, "KeyString", std::int64_t{first} + i);
+        CheckStringBody(body, *rules, "an entry's text cannot stand in a JavaScript string");
+        fuzz::Expect(!body.empty(), "an entry with an empty text", block);
+        const std::string_view linkBody = ParseLine(block, p, "KeyLink", std::int64_t{first} + i);
+        fuzz::Expect(linkBody == link, "an entry's link is not the page's link", linkBody);
+      }
+      fuzz::Expect(p == block.size(), "the entry block holds more than the counted entries", block.substr(p));
+      fuzz::Expect(
+          count == modelCount,
+          streamed ? "the entry count of the page differs from the model" : "the entry count differs from the model",
+          text);
+      fuzz::Expect(block == model,
+                   streamed ? "the page's entries differ from the model" : "the entries differ from the model", text);
     }
-    fuzz::Expect(p == block.size(), "the entry block holds more than the counted entries", block.substr(p));
-    fuzz::Expect(
-        count == modelCount,
-        streamed ? "the entry count of the page differs from the model" : "the entry count differs from the model",
-        text);
-    fuzz::Expect(block == model,
-                 streamed ? "the page's entries differ from the model" : "the entries differ from the model", text);
   }
 
   // The text test and the escaping on the raw page bytes as one segment.
   const std::string segment(page.substr(0, 256));
   fuzz::Expect(IsIndexableText(segment) == ModelIndexable(segment), "the text test differs from the model", segment);
-  fuzz::Expect(EscapeText(segment) == ModelEscape(segment), "the escaping differs from the model", segment);
+  for (const rtl::SystemRules* rules : {&rtl::kPosixRules, &kDoubleByteRules}) {
+    fuzz::Expect(EscapeText(segment, *rules) == ModelEscape(segment, *rules), "the escaping differs from the model",
+                 segment);
+  }
   return 0;
 }

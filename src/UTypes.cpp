@@ -72,13 +72,39 @@ bool PassesTextTest(std::string_view text, HasWordBytes hasWordBytes) {
   return text.size() >= 3 && text[0] != '&' && hasWordBytes(text.data(), text.data() + text.size(), text.size() / 3);
 }
 
+// A test of the lead byte of a double-byte character in the system's ANSI
+// code page; null for a single-byte code page.
+using LeadByteTest = bool (*)(unsigned char);
+
+// Writes a backslash of a text at `out`, doubled as a JavaScript string
+// needs it, unless the code page makes it the second byte of a double-byte
+// character begun by the byte before it (as in Shift-JIS, where 0x5C is the
+// second byte of many): that one is kept as it is, as the string's reader
+// takes the pair whole, and doubling it would escape what follows.
+// `charStart`, at or before `out`, is where a character of the text written
+// begins (as CharLength steps); it is moved past the backslash. Returns
+// where the text goes on. Backslashes are rare in text: kept out of line.
+__attribute__((noinline)) char* WriteBackslash(char* out, const char*& charStart, LeadByteTest isLeadByte) {
+  bool secondByte = false;
+  if (isLeadByte != nullptr) {
+    const char* c = charStart;
+    while (out - c > 1) c += isLeadByte(static_cast<unsigned char>(c[0])) && c[1] != '\0' ? 2 : 1;
+    secondByte = c != out && isLeadByte(static_cast<unsigned char>(c[0]));
+  }
+  *out++ = '\\';
+  if (!secondByte) *out++ = '\\';
+  charStart = out;
+  return out;
+}
+
 // The body of a JavaScript string for `text`, written at `out`, which has
 // room for twice its length; returns the end of what was written. Most
 // segments hold neither a quotation mark nor a backslash: the runs between
 // them are copied whole. With `padded`, kPadding - 1 bytes after `end` are
 // readable, and up to 15 bytes past what is written may be written.
 template <bool padded>
-char* WriteEscaped(char* out, const char* p, const char* end) {
+char* WriteEscaped(char* out, const char* p, const char* end, LeadByteTest isLeadByte) {
+  const char* charStart = out;
   for (;;) {
     const char* at;
     if constexpr (padded) {
@@ -92,8 +118,7 @@ char* WriteEscaped(char* out, const char* p, const char* end) {
     if (*at == '"') {
       *out++ = '\'';
     } else {
-      *out++ = '\\';
-      *out++ = '\\';
+      out = WriteBackslash(out, charStart, isLeadByte);
     }
     p = at + 1;
   }
@@ -108,7 +133,10 @@ char* WriteEscaped(char* out, const char* p, const char* end) {
 // of 32 bytes, the rest in moves of 64).
 class EntryParts {
  public:
-  EntryParts(std::int32_t first, std::string_view link) : number_(first), link_(link) { Make(); }
+  EntryParts(std::int32_t first, std::string_view link, LeadByteTest isLeadByte)
+      : number_(first), link_(link), isLeadByte_(isLeadByte) {
+    Make();
+  }
 
   // Appends the entry of `segment`, which is followed by rtl::kPadding - 1
   // readable bytes, in one piece: room for the longest it can be is made
@@ -116,7 +144,8 @@ class EntryParts {
   void Write(rtl::TextBlock& entries, std::string_view segment) {
     char* const start = entries.Reserve(kHeadRoom + 2 * segment.size() + 16 + tailSize_ + kMove);
     std::memcpy(start, head_, kHeadRoom);
-    char* const out = WriteEscaped<true>(start + headSize_, segment.data(), segment.data() + segment.size());
+    char* const out =
+        WriteEscaped<true>(start + headSize_, segment.data(), segment.data() + segment.size(), isLeadByte_);
     const char* const tail = tail_.data();
     const std::size_t tailSize = tailSize_;
     for (std::size_t i = 0; i < tailSize; i += kMove) std::memcpy(out + i, tail + i, kMove);
@@ -143,6 +172,7 @@ class EntryParts {
     char* const text = start + headSize_;
     char* out = text;
     char* line = text;  // where the current line's part begins
+    const char* charStart = text;
     std::size_t doubled = 0;
     for (;;) {
       const char* const at = rtl::CopyUntilSpecialPadded(out, p, end);
@@ -160,9 +190,9 @@ class EntryParts {
         *out++ = '\'';
         continue;
       } else if (c == '\\') {
-        *out++ = '\\';
-        *out++ = '\\';
-        ++doubled;
+        char* const was = out;
+        out = WriteBackslash(out, charStart, isLeadByte_);
+        doubled += static_cast<std::size_t>(out - was) - 1;
         continue;
       } else if (c != '\n') {
         // Another control byte, such as a tab, is kept.
@@ -226,6 +256,7 @@ class EntryParts {
 
   rtl::DecimalCounter number_;
   std::string_view link_;
+  LeadByteTest isLeadByte_;
   std::size_t digits_ = 0;
   char head_[kHeadRoom] = {};
   std::size_t headSize_ = 0;
@@ -249,8 +280,8 @@ class EntryParts {
 template <bool kLines>
 class PageScan {
  public:
-  PageScan(std::int32_t firstNumber, std::string_view link, rtl::TextBlock& entries)
-      : first_(firstNumber), entry_(firstNumber, link), entries_(entries) {}
+  PageScan(std::int32_t firstNumber, std::string_view link, const rtl::SystemRules& rules, rtl::TextBlock& entries)
+      : first_(firstNumber), entry_(firstNumber, link, rules.isLeadByte), entries_(entries) {}
 
   // The next piece, followed by rtl::kPadding - 1 readable bytes.
   void Text(const char* p, std::size_t size) {
@@ -524,16 +555,16 @@ class PageScan {
 
 }  // namespace
 
-std::int32_t ScanPage(rtl::ByteSource& Page, std::int32_t FirstNumber, std::string_view Link, rtl::TextBlock& Entries,
-                      std::size_t BufferSize) {
-  PageScan<true> scan(FirstNumber, Link, Entries);
+std::int32_t ScanPage(rtl::ByteSource& Page, std::int32_t FirstNumber, std::string_view Link,
+                      const rtl::SystemRules& Rules, rtl::TextBlock& Entries, std::size_t BufferSize) {
+  PageScan<true> scan(FirstNumber, Link, Rules, Entries);
   rtl::StreamUntilEnd(Page, scan, BufferSize);
   return scan.Finish();
 }
 
 std::int32_t ScanPageText(std::string_view PageText, std::int32_t FirstNumber, std::string_view Link,
-                          rtl::TextBlock& Entries) {
-  PageScan<false> scan(FirstNumber, Link, Entries);
+                          const rtl::SystemRules& Rules, rtl::TextBlock& Entries) {
+  PageScan<false> scan(FirstNumber, Link, Rules, Entries);
   // The final character (the space after the last line) is never examined.
   if (PageText.size() > 1) {
     std::string padded(PageText.substr(0, PageText.size() - 1));
@@ -552,10 +583,11 @@ bool IsIndexableText(std::string_view Text) {
       Text, [](const char* p, const char* end, std::size_t need) { return rtl::CountWordBytes(p, end) >= need; });
 }
 
-std::string EscapeText(std::string_view Text) {
+std::string EscapeText(std::string_view Text, const rtl::SystemRules& Rules) {
   std::string out(2 * Text.size(), '\0');
   char* const start = out.data();
-  out.resize(static_cast<std::size_t>(WriteEscaped<false>(start, Text.data(), Text.data() + Text.size()) - start));
+  out.resize(static_cast<std::size_t>(
+      WriteEscaped<false>(start, Text.data(), Text.data() + Text.size(), Rules.isLeadByte) - start));
   return out;
 }
 

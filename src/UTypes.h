@@ -26,14 +26,16 @@ inline constexpr std::array<std::string_view, 2> SkipTags = {"SCRIPT", "STYLE"};
 // Reads a page and scans its text as it is read, a block of BufferSize
 // bytes at a time, with the entries appended to Entries numbered from
 // FirstNumber; returns how many it added. Link is the text every entry
-// links to. The page's text (every line trimmed, followed by one space) is
-// never built whole. A failed read throws.
-std::int32_t ScanPage(rtl::ByteSource& Page, std::int32_t FirstNumber, std::string_view Link, rtl::TextBlock& Entries,
+// links to; the texts are escaped under Rules (see EscapeText). The page's
+// text (every line trimmed, followed by one space) is never built whole. A
+// failed read throws.
+std::int32_t ScanPage(rtl::ByteSource& Page, std::int32_t FirstNumber, std::string_view Link,
+                      const rtl::SystemRules& Rules, rtl::TextBlock& Entries,
                       std::size_t BufferSize = rtl::LineReader::kDefaultBufferSize);
 
 // The same scan of a page's text already made (tests and the fuzz targets).
 std::int32_t ScanPageText(std::string_view PageText, std::int32_t FirstNumber, std::string_view Link,
-                          rtl::TextBlock& Entries);
+                          const rtl::SystemRules& Rules, rtl::TextBlock& Entries);
 
 bool IsSkipTag(std::string_view TagName);
 
@@ -43,8 +45,12 @@ bool IsSkipTag(std::string_view TagName);
 bool IsIndexableText(std::string_view Text);
 
 // The body of a JavaScript string for a segment: a double quotation mark
-// becomes an apostrophe, a backslash two backslashes.
-std::string EscapeText(std::string_view Text);
+// becomes an apostrophe, a backslash two backslashes. Under a code page
+// with double-byte characters, a backslash byte that is the second byte of
+// one (as Rules step through the text) is part of that character and stays
+// as it is: doubled, it would escape the byte after it, and a string that
+// ends in such a character would not end.
+std::string EscapeText(std::string_view Text, const rtl::SystemRules& Rules);
 
 // The link of a page: its path with every path separator as "/". The bytes
 // that a JavaScript string or a Windows file name cannot hold as they are

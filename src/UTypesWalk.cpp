@@ -78,7 +78,7 @@ void ProcessFile(const std::string& PagePath, std::int32_t& TotalCount, rtl::Tex
     return;
   }
   const std::string link = MakeLink(PagePath);
-  const std::int32_t PageEntryCount = ScanPage(page, TotalCount, link, Entries);
+  const std::int32_t PageEntryCount = ScanPage(page, TotalCount, link, platform::NativeRules(), Entries);
   page.Close();
 
   char digits[20];

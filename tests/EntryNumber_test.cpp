@@ -33,7 +33,7 @@ TEST(EntryNumber, EveryDigitCountAndTheLargest) {
                                  999999999, 1000000000, 1999999999, kMax - 1};
   for (const std::int32_t first : firsts) {
     rtl::TextBlock entries;
-    EXPECT_EQ(ScanPageText("<p>first text<p>second text ", first, "p.htm", entries), 2);
+    EXPECT_EQ(ScanPageText("<p>first text<p>second text ", first, "p.htm", rtl::kPosixRules, entries), 2);
     EXPECT_EQ(entries.Str(), Entries(first, "first text", "second text")) << first;
   }
 }
@@ -67,7 +67,8 @@ TEST(EntryNumber, PastTheLargestEndsTheRun) {
   };
   for (const Case& c : cases) {
     rtl::TextBlock entries;
-    EXPECT_EQ(Overflows([&] { ScanPageText(c.page, c.first, "p.htm", entries); }), c.overflows) << c.page;
+    EXPECT_EQ(Overflows([&] { ScanPageText(c.page, c.first, "p.htm", rtl::kPosixRules, entries); }), c.overflows)
+        << c.page;
   }
 }
 

@@ -100,7 +100,7 @@ TEST(UTypes, ScanPageText) {
   };
   for (const Case& c : cases) {
     rtl::TextBlock entries;
-    const std::int32_t count = ScanPageText(c.pageText, 0, "docs/a.htm", entries);
+    const std::int32_t count = ScanPageText(c.pageText, 0, "docs/a.htm", rtl::kPosixRules, entries);
     EXPECT_EQ(entries.Str(), EntryLines(c.segments, 0, "docs/a.htm")) << ::testing::PrintToString(c.pageText);
     EXPECT_EQ(count, static_cast<std::int32_t>(c.segments.size())) << ::testing::PrintToString(c.pageText);
   }
@@ -114,7 +114,9 @@ TEST(UTypes, ScanOfPageLines) {
   struct Case {
     std::string page;
     std::vector<std::string> segments;
+    const rtl::SystemRules* rules = &rtl::kPosixRules;
   };
+  const rtl::SystemRules* const dbcs = &testing_rules::kDbcsWindowsRules;
   const Case cases[] = {
       {"<p>Hello\r\n      world</p>\r\n", {"Hello world"}},
       {"<p>first part\n\n   second part</p>\n", {"first part  second part"}},
@@ -155,6 +157,19 @@ TEST(UTypes, ScanOfPageLines) {
       // Control bytes other than LF and CR stay inside a line, as do a CR's
       // neighbours; quotation marks and backslashes are escaped on the way.
       {"<p>a\t\"b\\\r\"c\x0c\nd\x0c\x0e e</p>", {"a\t'b\\\\'c d\x0c\x0e e"}},
+      // Under a double-byte code page a backslash that is the second byte of
+      // a character (0x5C in Shift-JIS "\x83\x5C", "\x95\x5C") is kept,
+      // in a segment with line breaks or without, short or long; one that
+      // follows a whole character is doubled. On Linux every one is doubled.
+      {"<p>Win \x95\\ ok</p>", {"Win \x95\\\\ ok"}},
+      {"<p>Win \x83\\\x83\x74\x83\x67 \x95\\</p>", {"Win \x83\\\x83\x74\x83\x67 \x95\\"}, dbcs},
+      {"<p>Win \x83\\\x83\x74\r\n  \x95\\</p>", {"Win \x83\\\x83\x74 \x95\\"}, dbcs},
+      {"<p>abcdefgh \x81\x81\\ \x81\x81\x81\\ \"\x95\\\\</p>",
+       {"abcdefgh \x81\x81\\\\ \x81\x81\x81\\ '\x95\\\\\\"},
+       dbcs},
+      {"<p>" + std::string(70, 'a') + "\x95\\\n\\b\x95\\" + std::string(70, 'c') + "</p>",
+       {std::string(70, 'a') + "\x95\\ \\\\b\x95\\" + std::string(70, 'c')},
+       dbcs},
   };
   constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
   for (const Case& c : cases) {
@@ -167,13 +182,13 @@ TEST(UTypes, ScanOfPageLines) {
     }
     const std::string want = EntryLines(c.segments, 0, "a.htm");
     rtl::TextBlock entries;
-    ScanPageText(pageText.View(), 0, "a.htm", entries);
+    ScanPageText(pageText.View(), 0, "a.htm", *c.rules, entries);
     EXPECT_EQ(entries.Str(), want) << ::testing::PrintToString(c.page);
     for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, kWhole}) {
       for (const std::size_t buffer : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{64 * 1024}}) {
         rtl::MemorySource page(c.page, chunk);
         rtl::TextBlock streamed;
-        EXPECT_EQ(ScanPage(page, 0, "a.htm", streamed, buffer), static_cast<std::int32_t>(c.segments.size()));
+        EXPECT_EQ(ScanPage(page, 0, "a.htm", *c.rules, streamed, buffer), static_cast<std::int32_t>(c.segments.size()));
         EXPECT_EQ(streamed.Str(), want) << ::testing::PrintToString(c.page) << ", chunk " << chunk << ", buffer "
                                         << buffer;
       }
@@ -183,7 +198,8 @@ TEST(UTypes, ScanOfPageLines) {
 
 TEST(UTypes, ScanPageTextAppendsNumberedEntries) {
   rtl::TextBlock entries("previous\r\n");
-  const std::int32_t count = ScanPageText("<p>Hello world</p><p>four</p><p>ab</p><p>last one ", 7, "x/y.htm", entries);
+  const std::int32_t count =
+      ScanPageText("<p>Hello world</p><p>four</p><p>ab</p><p>last one ", 7, "x/y.htm", rtl::kPosixRules, entries);
   EXPECT_EQ(count, 3);
   EXPECT_EQ(entries.Str(),
             "previous\r\n"
@@ -196,7 +212,7 @@ TEST(UTypes, ScanPageTextOfAnEmptyView) {
   // An empty page gives a view with no data behind it at all.
   rtl::TextBlock page;
   rtl::TextBlock entries;
-  EXPECT_EQ(ScanPageText(page.View(), 0, "a.htm", entries), 0);
+  EXPECT_EQ(ScanPageText(page.View(), 0, "a.htm", rtl::kPosixRules, entries), 0);
   EXPECT_TRUE(entries.Empty());
 }
 
@@ -240,23 +256,44 @@ TEST(UTypes, IsIndexableText) {
 }
 
 TEST(UTypes, EscapeText) {
+  // The text escaped on a single-byte system, and where the code page has
+  // double-byte characters (Shift-JIS lead bytes): there a backslash that is
+  // the second byte of one stays as it is.
   struct Case {
     std::string text;
     std::string escaped;
+    std::string escapedDoubleByte;
   };
   const Case cases[] = {
-      {"", ""},
-      {"plain", "plain"},
-      {"a\"b", "a'b"},
-      {"\"\"", "''"},
-      {"a\\b", "a\\\\b"},
-      {"\\\\", "\\\\\\\\"},
-      {"it's", "it's"},
-      {"&amp; <x>", "&amp; <x>"},
-      {"a\0b\x7f\xff"s, "a\0b\x7f\xff"s},
-      {"\"\\\"", "'\\\\'"},
+      {"", "", ""},
+      {"plain", "plain", "plain"},
+      {"a\"b", "a'b", "a'b"},
+      {"\"\"", "''", "''"},
+      {"a\\b", "a\\\\b", "a\\\\b"},
+      {"\\\\", "\\\\\\\\", "\\\\\\\\"},
+      {"it's", "it's", "it's"},
+      {"&amp; <x>", "&amp; <x>", "&amp; <x>"},
+      {"a\0b\x7f\xff"s, "a\0b\x7f\xff"s, "a\0b\x7f\xff"s},
+      {"\"\\\"", "'\\\\'", "'\\\\'"},
+      // "\x95\\" is one character; the backslash after it is one of its own.
+      {"\x95\\", "\x95\\\\", "\x95\\"},
+      {"\x95\\\\", "\x95\\\\\\\\", "\x95\\\\\\"},
+      {"\\\x95\\x", "\\\\\x95\\\\x", "\\\\\x95\\x"},
+      // The characters are counted from the start: "\x81\x81" is one.
+      {"\x81\x81\\", "\x81\x81\\\\", "\x81\x81\\\\"},
+      {"\x81\x81\x81\\", "\x81\x81\x81\\\\", "\x81\x81\x81\\"},
+      // A quotation mark is always replaced; a lead byte before a NUL, or
+      // one that is no lead byte, makes no pair with the byte after.
+      {"\x83\"", "\x83'", "\x83'"},
+      {"\x83\0\\"s, "\x83\0\\\\"s, "\x83\0\\\\"s},
+      {"\xA0\\", "\xA0\\\\", "\xA0\\\\"},
   };
-  for (const Case& c : cases) EXPECT_EQ(EscapeText(c.text), c.escaped) << c.text;
+  for (const Case& c : cases) {
+    const std::string shown = ::testing::PrintToString(c.text);
+    EXPECT_EQ(EscapeText(c.text, rtl::kPosixRules), c.escaped) << shown;
+    EXPECT_EQ(EscapeText(c.text, rtl::kWindowsRules), c.escaped) << shown;
+    EXPECT_EQ(EscapeText(c.text, testing_rules::kDbcsWindowsRules), c.escapedDoubleByte) << shown;
+  }
 }
 
 TEST(UTypes, MakeLink) {

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "Harness.h"
 
@@ -161,6 +163,34 @@ TEST_F(WindowsTest, NamesLongerThan259BytesFailToOpen) {
   EXPECT_EQ(run.out, "Processing file \"" + printed + "\\a.htm\"...success, 1 index items added for this file.\r\n" +
                          "Processing file \"" + printed + "\\ab.htm\"...open error!\r\n" + TotalLine(1));
   EXPECT_EQ(box.Read("database.js"), DefaultOutput(Entry(0, "Fits in 259", LinkOf(printed) + "/a.htm"), 1));
+}
+
+// --- a double-byte code page ----------------------------------------------
+
+bool HasJapaneseLocale() {
+  const std::unique_ptr<FILE, int (*)(FILE*)> list(::popen("locale -a 2>/dev/null", "r"), ::pclose);
+  if (!list) return false;
+  std::string names;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, list.get())) > 0;) names.append(buffer, n);
+  return names.find("ja_JP.utf8") != std::string::npos;
+}
+
+// Under wine with a Japanese locale the ANSI code page is 932 (Shift-JIS),
+// in which 0x5C, the backslash, is the second byte of many characters ("\x83\x5C",
+// "\x95\x5C"). Such a byte stays as it is in database.js, where doubling it
+// would escape what follows it; a backslash of its own is doubled.
+TEST_F(WindowsTest, DoubleByteCodePageKeepsBackslashBytesInsideCharacters) {
+  E2E_NEEDS(HasJapaneseLocale(), "the locale ja_JP.UTF-8 is not generated");
+  Sandbox box;
+  box.Write("a.htm", "<p>Win \x83\\\x83\x74\x83\x67 \x95\\\\ end</p>\r\n<p>one\r\n\x95\\</p>\r\n");
+  const fs::path program = box.Bin() / fs::path(CurrentTarget().program).filename();
+  const RunResult run =
+      Shell(box, "LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 " + LauncherWords() + Quote(program.string()) + " a.htm");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(box.Read("database.js"),
+            DefaultOutput(
+                Entry(0, "Win \x83\\\x83\x74\x83\x67 \x95\\\\\\ end", "a.htm") + Entry(1, "one \x95\\", "a.htm"), 2));
 }
 
 // --- attributes ------------------------------------------------------------
