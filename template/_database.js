@@ -15,11 +15,12 @@
 //       entries: [ { index: 3, text: "Fish & chips", hits: [[0, 4]] } ] } ]
 //
 // `title` is the page's first text, or null when that text does not look
-// like a title (long, or repeated on many pages). `entries` are the texts of
-// the page that hold a word of the query, in the order of the index, each
-// once: `text` is the entry with its character references decoded, as a
-// reader sees it, and `hits` are the [start, end) ranges of `text` that
-// match, sorted and without overlaps. They are worked out when first read.
+// like a title (long, or part of a menu or footer repeated on many pages).
+// `entries` are the texts of the page that hold a word of the query, in
+// the order of the index, each once: `text` is the entry with its
+// character references decoded, as a reader sees it, and `hits` are the
+// [start, end) ranges of `text` that match, sorted and without overlaps.
+// They are worked out when first read.
 //
 // How a query is read: words are runs of letters and digits; case and
 // accents do not count ("eric" finds "Éric"); a word is never found inside
@@ -622,28 +623,33 @@ var ZanthorSearch = (function () {
     return id;
   };
 
-  // Marks the text repeated on half the pages or more, once all are read:
-  // such a text counts when it is long enough to be more than a stray word,
-  // or stands beside another such text with words (a menu, a footer), so
-  // that a word that many pages show alone in their running text (a name in
-  // code) still counts.
+  // Marks the text repeated across pages (menus, footers), once all are
+  // read. A text on half the pages or more is repeated where it stands in
+  // a run of such texts that repeats, in that order, on several pages (a
+  // menu), or, when it is long enough to be more than a stray word, where
+  // it stands apart from such a run on several pages (a footer). So a page
+  // whose title or heading is also an item of the menu keeps them as its
+  // own: they stand apart from the menu on that page alone. And a word that
+  // many pages show alone in their running text (a name in code) still
+  // counts.
   Index.prototype.finish = function (deadline) {
-    var pages = this.pageLinks.length, least = Math.max(BOILERPLATE_MIN_PAGES, Math.ceil(pages * BOILERPLATE_SHARE)), e, stop;
-    var textPages = this.textPages, entryText = this.entryText, entryPage = this.entryPage, starts = this.entryStart, ends = this.entryEnd;
-    var before = this.entryBefore, after = this.entryAfter, boilerplate = this.boilerplate, pageTokens = this.pageTokens, n;
+    var pages = this.pageLinks.length, e, stop, k, boilerplate = this.boilerplate, pageTokens = this.pageTokens, entryPage = this.entryPage;
+    if (this.finishAt < this.count && !this.runs && !this.findRuns(deadline)) return false;
     while (this.finishAt < this.count) {
-      for (e = this.finishAt, stop = Math.min(this.count, e + COUNT_PIECE); e < stop; e++) {
-        if (entryPage[e] < 0 || pages < BOILERPLATE_MIN_PAGES || textPages[entryText[e]] < least) continue;
-        // A neighbour counts if it has words: stray punctuation repeats anywhere.
-        if (ends[e] - starts[e] >= 3 ||
-            ((n = before[e]) >= 0 && textPages[entryText[n]] >= least && ends[n] > starts[n]) ||
-            ((n = after[e]) >= 0 && textPages[entryText[n]] >= least && ends[n] > starts[n])) {
+      // The repeated texts, in order: finishAt passes each as it is marked.
+      for (k = this.runs.at, stop = Math.min(this.runs.entries.length, k + COUNT_PIECE); k < stop; k++) {
+        e = this.runs.entries[k];
+        if (this.runs.state[k] === 1 || (this.runs.state[k] === 2 && this.runs.apart.get(this.entryText[e]).pages >= BOILERPLATE_MIN_PAGES)) {
           boilerplate[e] = 1;
-          pageTokens[entryPage[e]] -= ends[e] - starts[e];
+          pageTokens[entryPage[e]] -= this.entryEnd[e] - this.entryStart[e];
         }
+        this.finishAt = e + 1;
       }
-      this.finishAt = stop;
-      if (stop < this.count && now() > deadline) return false;
+      this.runs.at = stop;
+      if (stop === this.runs.entries.length) {
+        this.finishAt = this.count;
+        this.runs = null;
+      } else if (now() > deadline) return false;
     }
     // The lists of positions, compact now that they are complete.
     // Words with many positions also get their counts per page, so that
@@ -724,6 +730,69 @@ var ZanthorSearch = (function () {
     this.entryText = null;
     // A ranking kept from before is not that of the finished index.
     this.lastRanked = null;
+    return true;
+  };
+
+  // Works out, for finish(), the entries whose text is on half the pages or
+  // more (runs.entries, in order) and what each is (runs.state): 1 in a
+  // run of such texts that follows one another on BOILERPLATE_MIN_PAGES
+  // pages or more, 2 apart from any such run and long enough to count
+  // (runs.apart gives, per text, on how many pages it so stands), 0 other.
+  // The neighbour that puts a text in a run must have words: stray
+  // punctuation repeats anywhere. True once done, a slice at a time until
+  // `deadline`.
+  Index.prototype.findRuns = function (deadline) {
+    var pages = this.pageLinks.length, least = Math.max(BOILERPLATE_MIN_PAGES, Math.ceil(pages * BOILERPLATE_SHARE));
+    var textPages = this.textPages, entryText = this.entryText, entryPage = this.entryPage, starts = this.entryStart, ends = this.entryEnd;
+    var after = this.entryAfter, before = this.entryBefore, texts = this.textKeys.length, e, n, k, stop, key, pair, page, seen;
+    var found = this.finding || (this.finding = { at: 0, entries: [], pairs: new Map(), state: null, apart: new Map(), marked: 0 });
+    function pairOf(first, second) {
+      return found.pairs.get(entryText[first] * texts + entryText[second]);
+    }
+    // Whether the two follow one another in a run; `neighbour`, one of
+    // them, must have words.
+    function inRun(first, second, neighbour) {
+      return first >= 0 && second >= 0 && ends[neighbour] > starts[neighbour] &&
+        textPages[entryText[first]] >= least && textPages[entryText[second]] >= least && pairOf(first, second).pages >= BOILERPLATE_MIN_PAGES;
+    }
+    // The pairs of such texts that follow one another, and on how many pages.
+    while (found.at < this.count) {
+      for (e = found.at, stop = Math.min(this.count, e + COUNT_PIECE); e < stop; e++) {
+        if (entryPage[e] < 0 || textPages[entryText[e]] < least) continue;
+        found.entries.push(e);
+        if ((n = after[e]) < 0 || textPages[entryText[n]] < least) continue;
+        key = entryText[e] * texts + entryText[n];
+        pair = found.pairs.get(key);
+        if (!pair) found.pairs.set(key, (pair = { pages: 0, last: -1 }));
+        if (pair.last !== entryPage[e]) {
+          pair.last = entryPage[e];
+          pair.pages++;
+        }
+      }
+      found.at = stop;
+      if (stop < this.count && now() > deadline) return false;
+    }
+    if (!found.state) found.state = new Uint8Array(found.entries.length);
+    for (k = found.marked; k < found.entries.length; k++) {
+      e = found.entries[k];
+      if (inRun(before[e], e, before[e]) || inRun(e, after[e], after[e])) found.state[k] = 1;
+      else if (ends[e] - starts[e] >= 3) {
+        found.state[k] = 2;
+        page = entryPage[e];
+        seen = found.apart.get(entryText[e]);
+        if (!seen) found.apart.set(entryText[e], (seen = { pages: 0, last: -1 }));
+        if (seen.last !== page) {
+          seen.last = page;
+          seen.pages++;
+        }
+      }
+      if (k % COUNT_PIECE === COUNT_PIECE - 1 && now() > deadline) {
+        found.marked = k + 1;
+        return false;
+      }
+    }
+    this.runs = { entries: found.entries, state: found.state, apart: found.apart, at: 0 };
+    this.finding = null;
     return true;
   };
 
@@ -994,7 +1063,7 @@ var ZanthorSearch = (function () {
   };
 
   // Whether the entry is the title of its page: the page's first text,
-  // unless that is long or repeated on many pages.
+  // unless that is long or part of a menu or footer (see finish).
   Index.prototype.isTitle = function (entry) {
     var page = this.entryPage[entry];
     return page >= 0 && this.pageFirst[page] === entry && this.pageTitled[page] && !this.boilerplate[entry];
