@@ -35,7 +35,8 @@
 // stand close together in order, by the page's best passage, and where
 // the page sets them apart as a heading or a term it defines; text that
 // repeats on a large share of pages (navigation, footers) counts for
-// nothing.
+// nothing, and a page that holds a word only there comes after those that
+// hold it in their own text.
 //
 // ZanthorSearch.createIndex(KeyString, KeyLink) builds the same index in
 // slices, for pages that must not freeze while it is built (the search
@@ -1212,12 +1213,19 @@ var ZanthorSearch = (function () {
     var scores = new Float64Array(pages), present = new Int32Array(pages), best = new Float64Array(pages), seen = new Uint8Array(pages);
     var tf = new Float64Array(pages), titleHits = new Int32Array(pages), alone = new Int32Array(pages), stamp = new Uint8Array(pages);
     var starts = new Int32Array(pages), w = this.weights;
+    // A page that holds a part only in repeated text (its menu) is found,
+    // but after those that hold it as text of their own: `owned` counts the
+    // parts a page holds so, `held` whether it holds the part at hand. A
+    // word's rarity is that of the pages that hold it as their own text.
+    var owned = new Int32Array(pages), held = new Uint8Array(pages);
     var average = Math.max(1, (this.finished ? this.totalTokens : this.tokenCount) / pages);
     var partIdf = [], i, c, l, k, page, positions, touched, df, idf, score, choice, t, maxIdf, counted;
     for (i = 0; i < parts.length; i++) {
       best.fill(0);
       seen.fill(0);
+      held.fill(0);
       maxIdf = 0;
+      parts[i].own = 0; // its positions outside repeated text
       for (c = 0; c < parts[i].choices.length; c++) {
         choice = parts[i].choices[c];
         touched = [];
@@ -1238,9 +1246,16 @@ var ZanthorSearch = (function () {
             titleHits[page] += counted.titles[k];
             alone[page] += counted.alone[k];
             starts[page] += counted.starts[k];
+            parts[i].own += counted.counts[k] + counted.titles[k];
           }
         }
-        df = touched.length;
+        for (df = 0, k = 0; k < touched.length; k++) {
+          page = touched[k];
+          if (tf[page] + titleHits[page] > 0) {
+            held[page] = 1;
+            df++;
+          }
+        }
         idf = Math.log(1 + (pages - df + 0.5) / (df + 0.5));
         if (idf > maxIdf) maxIdf = idf;
         for (k = 0; k < touched.length; k++) {
@@ -1260,16 +1275,20 @@ var ZanthorSearch = (function () {
       for (page = 0; page < pages; page++) {
         if (seen[page]) {
           present[page]++;
+          owned[page] += held[page];
           scores[page] += best[page];
         }
       }
     }
     var candidates = [];
     for (page = 0; page < pages; page++) if (present[page] === parts.length) candidates.push(page);
+    function better(x, y) {
+      return owned[y] - owned[x] || scores[y] - scores[x] || x - y;
+    }
     if (w.link > 0) {
       for (k = 0; k < candidates.length; k++) scores[candidates[k]] += w.link * this.linkMatch(plan, partIdf, candidates[k]);
     }
-    candidates.sort(function (x, y) { return scores[y] - scores[x] || x - y; });
+    candidates.sort(better);
     // On the best pages: words close together, in the query's order; the
     // best passage; the query set apart as a heading or a term defined.
     var evidence = candidates.length > 0 ? this.evidenceOf(plan, partIdf) : null;
@@ -1283,7 +1302,7 @@ var ZanthorSearch = (function () {
         }
         if (evidence && k < PASSAGE_POOL) scores[page] += evidence(where[k], page);
       }
-      candidates.sort(function (x, y) { return scores[y] - scores[x] || x - y; });
+      candidates.sort(better);
       // The positions on the first pages, kept for their snippets (the
       // pages of the pool stay above the others).
       var first = new Map();
@@ -1310,8 +1329,8 @@ var ZanthorSearch = (function () {
   // of PASSAGE_TOKENS words, and the best passage of each counts, so that
   // a long page with a section about the query is not outweighed by one
   // that mentions its words all over. A part's rarity among passages is
-  // that of its positions among as many passages as the site's words make,
-  // each a half step from the next.
+  // that of its positions outside repeated text among as many passages as
+  // the site's words make, each a half step from the next.
   //
   // A heading or a term defined: a short text made mostly of the query's
   // words, in which every part stands, that does not carry on the sentence
@@ -1324,11 +1343,10 @@ var ZanthorSearch = (function () {
   Index.prototype.evidenceOf = function (plan, partIdf) {
     var self = this, w = this.weights, parts = plan.parts, count = parts.length, span = w.passageTokens, k1 = w.k1;
     var total = this.finished ? this.totalTokens : this.tokenCount, passages = Math.max(1, total / (span / 2)), passageIdf = [];
-    var rarity = 0, wholeLists = [], i, c, l, df;
+    var rarity = 0, wholeLists = [], i, c, df;
     for (i = 0; i < count; i++) {
       wholeLists.push([]);
-      for (df = 0, c = 0; c < parts[i].choices.length; c++) {
-        for (l = 0; l < parts[i].choices[c].lists.length; l++) df += parts[i].choices[c].lists[l].length;
+      for (df = parts[i].own, c = 0; c < parts[i].choices.length; c++) {
         if (!parts[i].choices[c].prefix && !parts[i].choices[c].typo) wholeLists[i] = wholeLists[i].concat(parts[i].choices[c].wholeLists || parts[i].choices[c].lists);
       }
       df = Math.min(df, passages);

@@ -254,6 +254,21 @@ describe("the search function", () => {
     });
   }
 
+  test("a menu on every page changes no score of the pages that hold the word in their own text", () => {
+    const scores = (db) => Object.fromEntries(search(db, "kiwi").filter((r) => r.link !== "index.htm").map((r) => [r.link, r.score.toFixed(9)]));
+    const withMenu = scores(fruitSite());
+    assert.equal(Object.keys(withMenu).length, 8);
+    assert.deepEqual(withMenu, scores(fruitSite({ menu: false })));
+  });
+
+
+  test("a page that holds a word of the query only in its menu or footer comes after those that hold every word", () => {
+    // kiwi.htm names the hill only in its footer, index.htm kiwi only in its menu.
+    const found = links(search(fruitSite(), "hill kiwi"));
+    assert.deepEqual(found.slice(0, 7).sort(), ["apples.htm", "cherries.htm", "figs.htm", "grapes.htm", "pears.htm", "plums.htm", "quinces.htm"]);
+    assert.deepEqual(found.slice(7), ["kiwi.htm", "index.htm"]);
+  });
+
   // What does not stand as a term defined: the same word as in the case
   // above ranks below the page that mentions it twice in running text.
   const notDefined = [
