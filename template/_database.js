@@ -15,11 +15,12 @@
 //       entries: [ { index: 3, text: "Fish & chips", hits: [[0, 4]] } ] } ]
 //
 // `title` is the page's first text, or null when that text does not look
-// like a title (long, or repeated on many pages). `entries` are the texts of
-// the page that hold a word of the query, in the order of the index, each
-// once: `text` is the entry with its character references decoded, as a
-// reader sees it, and `hits` are the [start, end) ranges of `text` that
-// match, sorted and without overlaps. They are worked out when first read.
+// like a title (long, or part of a menu or footer repeated on many pages).
+// `entries` are the texts of the page that hold a word of the query, in
+// the order of the index, each once: `text` is the entry with its
+// character references decoded, as a reader sees it, and `hits` are the
+// [start, end) ranges of `text` that match, sorted and without overlaps.
+// They are worked out when first read.
 //
 // How a query is read: words are runs of letters and digits; case and
 // accents do not count ("eric" finds "Éric"); a word is never found inside
@@ -34,7 +35,8 @@
 // stand close together in order, by the page's best passage, and where
 // the page sets them apart as a heading or a term it defines; text that
 // repeats on a large share of pages (navigation, footers) counts for
-// nothing.
+// nothing, and a page that holds a word only there comes after those that
+// hold it in their own text.
 //
 // ZanthorSearch.createIndex(KeyString, KeyLink) builds the same index in
 // slices, for pages that must not freeze while it is built (the search
@@ -622,28 +624,33 @@ var ZanthorSearch = (function () {
     return id;
   };
 
-  // Marks the text repeated on half the pages or more, once all are read:
-  // such a text counts when it is long enough to be more than a stray word,
-  // or stands beside another such text with words (a menu, a footer), so
-  // that a word that many pages show alone in their running text (a name in
-  // code) still counts.
+  // Marks the text repeated across pages (menus, footers), once all are
+  // read. A text on half the pages or more is repeated where it stands in
+  // a run of such texts that repeats, in that order, on several pages (a
+  // menu), or, when it is long enough to be more than a stray word, where
+  // it stands apart from such a run on several pages (a footer). So a page
+  // whose title or heading is also an item of the menu keeps them as its
+  // own: they stand apart from the menu on that page alone. And a word that
+  // many pages show alone in their running text (a name in code) still
+  // counts.
   Index.prototype.finish = function (deadline) {
-    var pages = this.pageLinks.length, least = Math.max(BOILERPLATE_MIN_PAGES, Math.ceil(pages * BOILERPLATE_SHARE)), e, stop;
-    var textPages = this.textPages, entryText = this.entryText, entryPage = this.entryPage, starts = this.entryStart, ends = this.entryEnd;
-    var before = this.entryBefore, after = this.entryAfter, boilerplate = this.boilerplate, pageTokens = this.pageTokens, n;
+    var pages = this.pageLinks.length, e, stop, k, boilerplate = this.boilerplate, pageTokens = this.pageTokens, entryPage = this.entryPage;
+    if (this.finishAt < this.count && !this.runs && !this.findRuns(deadline)) return false;
     while (this.finishAt < this.count) {
-      for (e = this.finishAt, stop = Math.min(this.count, e + COUNT_PIECE); e < stop; e++) {
-        if (entryPage[e] < 0 || pages < BOILERPLATE_MIN_PAGES || textPages[entryText[e]] < least) continue;
-        // A neighbour counts if it has words: stray punctuation repeats anywhere.
-        if (ends[e] - starts[e] >= 3 ||
-            ((n = before[e]) >= 0 && textPages[entryText[n]] >= least && ends[n] > starts[n]) ||
-            ((n = after[e]) >= 0 && textPages[entryText[n]] >= least && ends[n] > starts[n])) {
+      // The repeated texts, in order: finishAt passes each as it is marked.
+      for (k = this.runs.at, stop = Math.min(this.runs.entries.length, k + COUNT_PIECE); k < stop; k++) {
+        e = this.runs.entries[k];
+        if (this.runs.state[k] === 1 || (this.runs.state[k] === 2 && this.runs.apart.get(this.entryText[e]).pages >= BOILERPLATE_MIN_PAGES)) {
           boilerplate[e] = 1;
-          pageTokens[entryPage[e]] -= ends[e] - starts[e];
+          pageTokens[entryPage[e]] -= this.entryEnd[e] - this.entryStart[e];
         }
+        this.finishAt = e + 1;
       }
-      this.finishAt = stop;
-      if (stop < this.count && now() > deadline) return false;
+      this.runs.at = stop;
+      if (stop === this.runs.entries.length) {
+        this.finishAt = this.count;
+        this.runs = null;
+      } else if (now() > deadline) return false;
     }
     // The lists of positions, compact now that they are complete.
     // Words with many positions also get their counts per page, so that
@@ -724,6 +731,69 @@ var ZanthorSearch = (function () {
     this.entryText = null;
     // A ranking kept from before is not that of the finished index.
     this.lastRanked = null;
+    return true;
+  };
+
+  // Works out, for finish(), the entries whose text is on half the pages or
+  // more (runs.entries, in order) and what each is (runs.state): 1 in a
+  // run of such texts that follows one another on BOILERPLATE_MIN_PAGES
+  // pages or more, 2 apart from any such run and long enough to count
+  // (runs.apart gives, per text, on how many pages it so stands), 0 other.
+  // The neighbour that puts a text in a run must have words: stray
+  // punctuation repeats anywhere. True once done, a slice at a time until
+  // `deadline`.
+  Index.prototype.findRuns = function (deadline) {
+    var pages = this.pageLinks.length, least = Math.max(BOILERPLATE_MIN_PAGES, Math.ceil(pages * BOILERPLATE_SHARE));
+    var textPages = this.textPages, entryText = this.entryText, entryPage = this.entryPage, starts = this.entryStart, ends = this.entryEnd;
+    var after = this.entryAfter, before = this.entryBefore, texts = this.textKeys.length, e, n, k, stop, key, pair, page, seen;
+    var found = this.finding || (this.finding = { at: 0, entries: [], pairs: new Map(), state: null, apart: new Map(), marked: 0 });
+    function pairOf(first, second) {
+      return found.pairs.get(entryText[first] * texts + entryText[second]);
+    }
+    // Whether the two follow one another in a run; `neighbour`, one of
+    // them, must have words.
+    function inRun(first, second, neighbour) {
+      return first >= 0 && second >= 0 && ends[neighbour] > starts[neighbour] &&
+        textPages[entryText[first]] >= least && textPages[entryText[second]] >= least && pairOf(first, second).pages >= BOILERPLATE_MIN_PAGES;
+    }
+    // The pairs of such texts that follow one another, and on how many pages.
+    while (found.at < this.count) {
+      for (e = found.at, stop = Math.min(this.count, e + COUNT_PIECE); e < stop; e++) {
+        if (entryPage[e] < 0 || textPages[entryText[e]] < least) continue;
+        found.entries.push(e);
+        if ((n = after[e]) < 0 || textPages[entryText[n]] < least) continue;
+        key = entryText[e] * texts + entryText[n];
+        pair = found.pairs.get(key);
+        if (!pair) found.pairs.set(key, (pair = { pages: 0, last: -1 }));
+        if (pair.last !== entryPage[e]) {
+          pair.last = entryPage[e];
+          pair.pages++;
+        }
+      }
+      found.at = stop;
+      if (stop < this.count && now() > deadline) return false;
+    }
+    if (!found.state) found.state = new Uint8Array(found.entries.length);
+    for (k = found.marked; k < found.entries.length; k++) {
+      e = found.entries[k];
+      if (inRun(before[e], e, before[e]) || inRun(e, after[e], after[e])) found.state[k] = 1;
+      else if (ends[e] - starts[e] >= 3) {
+        found.state[k] = 2;
+        page = entryPage[e];
+        seen = found.apart.get(entryText[e]);
+        if (!seen) found.apart.set(entryText[e], (seen = { pages: 0, last: -1 }));
+        if (seen.last !== page) {
+          seen.last = page;
+          seen.pages++;
+        }
+      }
+      if (k % COUNT_PIECE === COUNT_PIECE - 1 && now() > deadline) {
+        found.marked = k + 1;
+        return false;
+      }
+    }
+    this.runs = { entries: found.entries, state: found.state, apart: found.apart, at: 0 };
+    this.finding = null;
     return true;
   };
 
@@ -994,7 +1064,7 @@ var ZanthorSearch = (function () {
   };
 
   // Whether the entry is the title of its page: the page's first text,
-  // unless that is long or repeated on many pages.
+  // unless that is long or part of a menu or footer (see finish).
   Index.prototype.isTitle = function (entry) {
     var page = this.entryPage[entry];
     return page >= 0 && this.pageFirst[page] === entry && this.pageTitled[page] && !this.boilerplate[entry];
@@ -1143,12 +1213,19 @@ var ZanthorSearch = (function () {
     var scores = new Float64Array(pages), present = new Int32Array(pages), best = new Float64Array(pages), seen = new Uint8Array(pages);
     var tf = new Float64Array(pages), titleHits = new Int32Array(pages), alone = new Int32Array(pages), stamp = new Uint8Array(pages);
     var starts = new Int32Array(pages), w = this.weights;
+    // A page that holds a part only in repeated text (its menu) is found,
+    // but after those that hold it as text of their own: `owned` counts the
+    // parts a page holds so, `held` whether it holds the part at hand. A
+    // word's rarity is that of the pages that hold it as their own text.
+    var owned = new Int32Array(pages), held = new Uint8Array(pages);
     var average = Math.max(1, (this.finished ? this.totalTokens : this.tokenCount) / pages);
     var partIdf = [], i, c, l, k, page, positions, touched, df, idf, score, choice, t, maxIdf, counted;
     for (i = 0; i < parts.length; i++) {
       best.fill(0);
       seen.fill(0);
+      held.fill(0);
       maxIdf = 0;
+      parts[i].own = 0; // its positions outside repeated text
       for (c = 0; c < parts[i].choices.length; c++) {
         choice = parts[i].choices[c];
         touched = [];
@@ -1169,9 +1246,16 @@ var ZanthorSearch = (function () {
             titleHits[page] += counted.titles[k];
             alone[page] += counted.alone[k];
             starts[page] += counted.starts[k];
+            parts[i].own += counted.counts[k] + counted.titles[k];
           }
         }
-        df = touched.length;
+        for (df = 0, k = 0; k < touched.length; k++) {
+          page = touched[k];
+          if (tf[page] + titleHits[page] > 0) {
+            held[page] = 1;
+            df++;
+          }
+        }
         idf = Math.log(1 + (pages - df + 0.5) / (df + 0.5));
         if (idf > maxIdf) maxIdf = idf;
         for (k = 0; k < touched.length; k++) {
@@ -1191,16 +1275,20 @@ var ZanthorSearch = (function () {
       for (page = 0; page < pages; page++) {
         if (seen[page]) {
           present[page]++;
+          owned[page] += held[page];
           scores[page] += best[page];
         }
       }
     }
     var candidates = [];
     for (page = 0; page < pages; page++) if (present[page] === parts.length) candidates.push(page);
+    function better(x, y) {
+      return owned[y] - owned[x] || scores[y] - scores[x] || x - y;
+    }
     if (w.link > 0) {
       for (k = 0; k < candidates.length; k++) scores[candidates[k]] += w.link * this.linkMatch(plan, partIdf, candidates[k]);
     }
-    candidates.sort(function (x, y) { return scores[y] - scores[x] || x - y; });
+    candidates.sort(better);
     // On the best pages: words close together, in the query's order; the
     // best passage; the query set apart as a heading or a term defined.
     var evidence = candidates.length > 0 ? this.evidenceOf(plan, partIdf) : null;
@@ -1214,7 +1302,7 @@ var ZanthorSearch = (function () {
         }
         if (evidence && k < PASSAGE_POOL) scores[page] += evidence(where[k], page);
       }
-      candidates.sort(function (x, y) { return scores[y] - scores[x] || x - y; });
+      candidates.sort(better);
       // The positions on the first pages, kept for their snippets (the
       // pages of the pool stay above the others).
       var first = new Map();
@@ -1241,8 +1329,8 @@ var ZanthorSearch = (function () {
   // of PASSAGE_TOKENS words, and the best passage of each counts, so that
   // a long page with a section about the query is not outweighed by one
   // that mentions its words all over. A part's rarity among passages is
-  // that of its positions among as many passages as the site's words make,
-  // each a half step from the next.
+  // that of its positions outside repeated text among as many passages as
+  // the site's words make, each a half step from the next.
   //
   // A heading or a term defined: a short text made mostly of the query's
   // words, in which every part stands, that does not carry on the sentence
@@ -1255,11 +1343,10 @@ var ZanthorSearch = (function () {
   Index.prototype.evidenceOf = function (plan, partIdf) {
     var self = this, w = this.weights, parts = plan.parts, count = parts.length, span = w.passageTokens, k1 = w.k1;
     var total = this.finished ? this.totalTokens : this.tokenCount, passages = Math.max(1, total / (span / 2)), passageIdf = [];
-    var rarity = 0, wholeLists = [], i, c, l, df;
+    var rarity = 0, wholeLists = [], i, c, df;
     for (i = 0; i < count; i++) {
       wholeLists.push([]);
-      for (df = 0, c = 0; c < parts[i].choices.length; c++) {
-        for (l = 0; l < parts[i].choices[c].lists.length; l++) df += parts[i].choices[c].lists[l].length;
+      for (df = parts[i].own, c = 0; c < parts[i].choices.length; c++) {
         if (!parts[i].choices[c].prefix && !parts[i].choices[c].typo) wholeLists[i] = wholeLists[i].concat(parts[i].choices[c].wholeLists || parts[i].choices[c].lists);
       }
       df = Math.min(df, passages);

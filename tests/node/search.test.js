@@ -215,6 +215,60 @@ describe("the search function", () => {
     assert.deepEqual(snippets["a.htm"], []);
   });
 
+  // An orchard's site: each fruit's page has its name as title and heading,
+  // the others mention a kiwi vine once, and index.htm only names Kiwi in
+  // the menu, which every page has and which names every page.
+  function fruitSite({ name = (fruit) => fruit, titled = true, menu = true } = {}) {
+    const fruits = ["Apples", "Pears", "Kiwi", "Plums", "Cherries", "Quinces", "Figs", "Grapes"];
+    const file = (fruit) => `${fruit.toLowerCase()}.htm`;
+    const nav = menu ? `<nav><a href=index.htm>Home</a> ${fruits.map((f) => `<a href=${file(f)}>${name(f)}</a>`).join(" ")}</nav>` : "";
+    const page = (title, body) => `<html><head>${titled ? `<title>${title}</title>` : ""}</head><body>${nav}${body}<footer>Quince Hill Orchard, 2024</footer></body></html>`;
+    const files = { "index.htm": page("Home", "<h1>Welcome</h1><p>Fruit of our hill.</p>") };
+    for (const fruit of fruits) {
+      files[file(fruit)] = page(name(fruit), `<h1>${name(fruit)}</h1>` + (fruit === "Kiwi"
+        ? "<p>Our vines give fuzzy brown fruit each autumn. Pick them when soft.</p><p>Vines need a male plant near the female ones.</p>"
+        : `<p>${fruit} grow well on our hill. Last year a visitor brought us a kiwi vine to try, and we still wait to see whether it takes.</p>`));
+    }
+    return loadInContext(buildIndexOf(files, Object.keys(files)));
+  }
+
+  const menuItems = [
+    // what the menu calls each page (and so its title and heading), titled
+    ["a word", (fruit) => fruit, true],
+    ["three words", (fruit) => `${fruit} to grow`, true],
+    ["a word, on pages without a title", (fruit) => fruit, false],
+  ];
+  for (const [what, name, titled] of menuItems) {
+    test(`a page whose title and heading are also its item in every page's menu, ${what}, keeps them`, () => {
+      const results = search(fruitSite({ name, titled }), "kiwi");
+      assert.equal(results[0].link, "kiwi.htm");
+      // The page that names it only in its menu comes last.
+      assert.equal(results.length, 9);
+      assert.equal(results[8].link, "index.htm");
+      for (const result of results) {
+        if (!titled) assert.equal(result.title, null, result.link);
+        else if (result.link === "index.htm") assert.equal(result.title, "Home");
+        else assert.equal(result.title, name(result.link[0].toUpperCase() + result.link.slice(1, -4)));
+      }
+      assert.ok(results[0].entries.some((entry) => entry.text === name("Kiwi")), "kiwi.htm's heading");
+    });
+  }
+
+  test("a menu on every page changes no score of the pages that hold the word in their own text", () => {
+    const scores = (db) => Object.fromEntries(search(db, "kiwi").filter((r) => r.link !== "index.htm").map((r) => [r.link, r.score.toFixed(9)]));
+    const withMenu = scores(fruitSite());
+    assert.equal(Object.keys(withMenu).length, 8);
+    assert.deepEqual(withMenu, scores(fruitSite({ menu: false })));
+  });
+
+
+  test("a page that holds a word of the query only in its menu or footer comes after those that hold every word", () => {
+    // kiwi.htm names the hill only in its footer, index.htm kiwi only in its menu.
+    const found = links(search(fruitSite(), "hill kiwi"));
+    assert.deepEqual(found.slice(0, 7).sort(), ["apples.htm", "cherries.htm", "figs.htm", "grapes.htm", "pears.htm", "plums.htm", "quinces.htm"]);
+    assert.deepEqual(found.slice(7), ["kiwi.htm", "index.htm"]);
+  });
+
   // What does not stand as a term defined: the same word as in the case
   // above ranks below the page that mentions it twice in running text.
   const notDefined = [
