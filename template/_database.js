@@ -966,21 +966,25 @@ var ZanthorSearch = (function () {
 
   // The positions of the words `ids`: while the index is still being read,
   // found by going through the tokens read so far, once for all of them.
+  // While the lists are being laid out, the tokens before fillAt are in
+  // them already (their places in tokenTerm hold entries by then), and only
+  // the rest are gone through.
   Index.prototype.listsOf = function (ids) {
-    var lists = [], slot, k, t, n = this.tokenCount, tokenTerm = this.tokenTerm, at;
+    var lists = [], slot, k, t = 0, n = this.tokenCount, tokenTerm = this.tokenTerm, at, data = this.listData;
     if (this.listsReady) {
       for (k = 0; k < ids.length; k++) lists.push(this.listOf(ids[k]));
       return lists;
     }
     slot = new Map();
     for (k = 0; k < ids.length; k++) {
-      lists.push([]);
+      lists.push(data ? Array.from(data.subarray(this.listStart[ids[k]], this.listCursor[ids[k]])) : []);
       slot.set(ids[k], k);
     }
+    if (data) t = this.fillAt;
     if (ids.length === 1) {
-      for (t = 0, at = ids[0]; t < n; t++) if (tokenTerm[t] === at) lists[0].push(t);
+      for (at = ids[0]; t < n; t++) if (tokenTerm[t] === at) lists[0].push(t);
     } else {
-      for (t = 0; t < n; t++) {
+      for (; t < n; t++) {
         at = slot.get(tokenTerm[t]);
         if (at !== undefined) lists[at].push(t);
       }

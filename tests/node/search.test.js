@@ -511,6 +511,40 @@ describe("building the index for the search page", () => {
     assert.deepEqual([...reading.plan("zet").parts[0].choices[0].terms].sort(), words.slice(23, 31));
   });
 
+  // More tokens than the lists are laid out for in one piece, so that
+  // queries come between the pieces; pages whose entries follow one another
+  // (their long words counted while the lists are laid out) or not. Two
+  // new words in each entry, so that the numbers of the words asked for are
+  // those of entries on pages without them.
+  for (const [name, pageOf] of [["pages in one run each", (i) => Math.floor(i / 500)], ["pages interleaved", (i) => i % 7]]) {
+    test(`gives only pages of the final answer while it is being built, slice by slice: ${name}`, () => {
+      const strings = [], linksOf = [];
+      for (let i = 0; i < 24000; i++) {
+        const page = pageOf(i);
+        strings.push(i % 500 === 0 ? `Page ${page}` : `entry ${i} ${i + 50000} of ${["heron", "wren", "teal"][page % 3]} by the ${page % 2 ? "lake" : "pond"} ${i % 9 || page % 4 ? "" : "reeds"}`);
+        linksOf.push(`p${page}.htm`);
+      }
+      const queries = ["heron", "teal", "wren", "lake", "reeds", "heron pond", '"the pond"', "pond teal", "entry 4242", "4243 ", "ree"];
+      const whole = db.ZanthorSearch.createIndex(strings, linksOf, { pageCountsFrom: 64 }).buildAll();
+      const final = new Map(queries.map((q) => [q, new Set(whole.rank(q).pages.map((p) => whole.pageLinks[p]))]));
+      assert.ok([...final.values()].every((pages) => pages.size > 0 && pages.size < whole.pageCount()));
+      const index = db.ZanthorSearch.createIndex(strings, linksOf, { pageCountsFrom: 64 });
+      const seen = new Set();
+      for (let slice = 0, done = false; !done; slice++) {
+        done = index.build(-Infinity);
+        const phase = index.next < index.count ? "reading" : !index.listsReady ? "laying out" : !index.finished ? "counting" : "finished";
+        if (phase === "reading" && slice % 64 !== 0) continue;
+        seen.add(phase);
+        for (const query of queries) {
+          const got = Array.from(index.search(query, 0, 1000).results, (r) => r.link);
+          const extra = got.filter((link) => !final.get(query).has(link));
+          assert.deepEqual(extra, [], `${query}, slice ${slice}, ${phase}`);
+        }
+      }
+      assert.deepEqual([...seen].sort(), ["counting", "finished", "laying out", "reading"]);
+    });
+  }
+
   test("answers a query asked again once finished from the finished index", () => {
     // More tokens than the finish lays out in one piece, so that it stops
     // half-way; and more words that "zet" begins than are taken while
