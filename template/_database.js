@@ -118,12 +118,16 @@ var ZanthorSearch = (function () {
 
   // The form in which words are compared: lower case, as Unicode folds it
   // (so "STRASSE" and "straße" meet), without accents on Latin, Greek and
-  // Cyrillic letters.
-  var accented = /[\u00c0-\u02af\u0370-\u04ff\u1e00-\u1fff]/;
+  // Cyrillic letters, whether a letter carries its accent or is followed by
+  // it as a combining mark (U+0300 to U+036F, as text written decomposed has
+  // them, and as "İ" lowered gives i and a dot). A word of marks alone
+  // keeps them, so that no word is empty.
+  var accented = /[\u00c0-\u02af\u0300-\u04ff\u1e00-\u1fff]/;
   function fold(word) {
-    var folded = word.toUpperCase().toLowerCase();
+    var folded = word.toUpperCase().toLowerCase(), bare;
     if (!accented.test(folded)) return folded;
-    return folded.normalize("NFD").replace(combiningMarks, "").normalize("NFC");
+    bare = folded.normalize("NFD").replace(combiningMarks, "").normalize("NFC");
+    return bare === "" ? folded : bare;
   }
 
   // The kind of the character at text[i] that is not ASCII; its width in

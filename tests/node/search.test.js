@@ -243,6 +243,15 @@ describe("the search function", () => {
     ["ΣΟΦΊΑ", "σοφια", true],
     ["Grand ÉCOLE hall", "école", true],
     ["Grand ÉCOLE hall", "ecolier ", false],
+    // Accents written as combining marks after the letter (decomposed), in
+    // the text or in the query, as precomposed ones; "İ" lowered is i and a
+    // dot above.
+    ["un cafe\u0301", "cafe ", true],
+    ["cre\u0300me bru\u0302le\u0301e", "crème brûlée", true],
+    ["cre\u0300me bru\u0302le\u0301e", "BRULEE", true],
+    ["crème brûlée", "cre\u0300me bru\u0302le\u0301e", true],
+    ["İstanbul", "istanbul", true],
+    ["Istanbul", "İSTANBUL", true],
     // A quotation mark typed as either kind meets the apostrophe of the index.
     ['He said "quince cider" twice', "\u201cquince cider\u201d", true],
     ['He said "quince cider" twice', "'quince cider'", true],
@@ -255,6 +264,8 @@ describe("the search function", () => {
     test(`${found ? "finds" : "does not find"} ${JSON.stringify(query)} in ${JSON.stringify(text)}`, () => {
       const db = loadInContext(buildIndexOf({ "p.htm": `<title>Page T</title><p>${text}</p>` }, ["p.htm"]));
       assert.equal(search(db, query).length, found ? 1 : 0);
+      // Found as typed, not as a word one letter away.
+      assert.deepEqual(JSON.parse(JSON.stringify(db.SearchDatabase.lastCorrections())), []);
     });
   }
 
@@ -306,6 +317,7 @@ describe("the search function", () => {
     ["a vigil, then GIL", "gil ", [[14, 17]]],
     ["Russets and russet", "russ", [[0, 4], [12, 16]]],
     ["Éric and eric", "ERIC", [[0, 4], [9, 13]]],
+    ["E\u0301ric and eric", "éric", [[0, 5], [10, 14]]],
   ];
   for (const [text, query, hits] of markCases) {
     test(`marks ${JSON.stringify(query)} in ${JSON.stringify(text)}`, () => {
