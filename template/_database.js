@@ -26,9 +26,10 @@
 // another word, except that the last word as typed also matches the start
 // of a longer one; "words in quotes" (either kind of quotation mark), and
 // words joined by punctuation such as f-string, must stand in that order
-// one after the other, also across tags; a word of five letters or more
-// that is found nowhere is tried with one letter wrong, and
-// SearchDatabase.lastCorrections() then says which. Pages are ranked by
+// one after the other, also across tags; a word or phrase given twice
+// counts once; a word of five letters or more that is found nowhere is
+// tried with one letter wrong, and SearchDatabase.lastCorrections() then
+// says which. Pages are ranked by
 // how rare the words are and how often they occur (long pages weigh less),
 // more where they are in the title, begin a text, name the page's file or
 // stand close together in order, by the page's best passage, and where
@@ -280,6 +281,11 @@ var ZanthorSearch = (function () {
   var MAX_VARIANTS = 50;
   var MAX_VARIANTS_READING = 8; // while the index is still being read
   var PROXIMITY_POOL = 200;
+  // How many parts of a query (the first ones) are looked for close
+  // together and in passages: each costs a walk over its positions on
+  // every page of the pool, and the passages' merge grows with their
+  // square.
+  var NEAR_PARTS = 30;
   var PAGE_COUNTS_FROM = 2048; // positions
   var COUNT_PIECE = 1 << 16; // positions counted between two looks at the clock
 
@@ -1100,12 +1106,18 @@ var ZanthorSearch = (function () {
   }
 
   // Reads a query into parts, each with its choices (see choicesFor), and
-  // notes the words corrected and the words to mark.
+  // notes the words corrected and the words to mark. A part that comes
+  // again (the same word or phrase, both typed whole or both still being
+  // typed) asks for nothing more: it is read once, so that repeating it
+  // neither weighs it more nor costs more.
   Index.prototype.plan = function (query) {
     var parts = parseQuery(query), plan = { parts: [], corrections: [], whole: new Set(), prefixes: [], empty: parts.length === 0 };
-    var i, w, c, part, choices, item, words, wholeWords, wholeOnly, weight, missing, last;
+    var i, w, c, part, choices, item, words, wholeWords, wholeOnly, weight, missing, last, asked = new Set(), key;
     for (i = 0; i < parts.length; i++) {
       part = parts[i];
+      key = (part.prefix ? "+" : "-") + part.words.join(" ");
+      if (asked.has(key)) continue;
+      asked.add(key);
       item = { words: part.words, choices: [] };
       words = [];
       wholeWords = [];
@@ -1211,12 +1223,14 @@ var ZanthorSearch = (function () {
     candidates.sort(function (x, y) { return scores[y] - scores[x] || x - y; });
     // On the best pages: words close together, in the query's order; the
     // best passage; the query set apart as a heading or a term defined.
-    var evidence = candidates.length > 0 ? this.evidenceOf(plan, partIdf) : null;
-    if (candidates.length > 0 && (parts.length > 1 || evidence)) {
-      var pool = candidates.slice(0, parts.length > 1 ? PROXIMITY_POOL : PASSAGE_POOL), where = this.positionsOn(plan, pool), gap;
+    // For a query of more than NEAR_PARTS parts, of its first NEAR_PARTS.
+    var near = parts.length > NEAR_PARTS ? { parts: parts.slice(0, NEAR_PARTS) } : plan, nearParts = near.parts.length;
+    var evidence = candidates.length > 0 ? this.evidenceOf(near, partIdf) : null;
+    if (candidates.length > 0 && (nearParts > 1 || evidence)) {
+      var pool = candidates.slice(0, nearParts > 1 ? PROXIMITY_POOL : PASSAGE_POOL), where = this.positionsOn(near, pool), gap;
       for (k = 0; k < pool.length; k++) {
         page = pool[k];
-        for (i = 0; i + 1 < parts.length; i++) {
+        for (i = 0; i + 1 < nearParts; i++) {
           gap = closestGap(where[k][i], where[k][i + 1], parts[i].words.length);
           if (gap < Infinity) scores[page] += Math.min(partIdf[i], partIdf[i + 1]) * 2 / gap;
         }
@@ -1224,10 +1238,11 @@ var ZanthorSearch = (function () {
       }
       candidates.sort(function (x, y) { return scores[y] - scores[x] || x - y; });
       // The positions on the first pages, kept for their snippets (the
-      // pages of the pool stay above the others).
+      // pages of the pool stay above the others), when they are of every
+      // part.
       var first = new Map();
-      for (k = 0; k < pool.length; k++) first.set(pool[k], where[k]);
-      for (k = 0; k < FIRST_RESULTS && k < candidates.length; k++) result.positions.set(candidates[k], first.get(candidates[k]));
+      for (k = 0; k < pool.length && near === plan; k++) first.set(pool[k], where[k]);
+      for (k = 0; k < FIRST_RESULTS && k < candidates.length && near === plan; k++) result.positions.set(candidates[k], first.get(candidates[k]));
     }
     result.total = candidates.length;
     result.pages = candidates;

@@ -575,6 +575,32 @@ describe("building the index for the search page", () => {
     assert.deepEqual(JSON.parse(JSON.stringify(index.search("zet", 0, 10))), JSON.parse(JSON.stringify(whole.search("zet", 0, 10))));
   });
 
+  const repeatCases = [
+    // a query whose parts come again, the query of each once
+    ["heron ".repeat(400), "heron "],
+    ["wren pond wren pond pond ", "wren pond "],
+    ['"by the pond" '.repeat(300), '"by the pond" '],
+    ["the-pond note the-pond ", "the-pond note "],
+  ];
+  for (const [query, once] of repeatCases) {
+    test(`reads a part that comes again once: ${JSON.stringify(query.slice(0, 30))}`, () => {
+      const index = db.ZanthorSearch.createIndex(db.KeyString, db.KeyLink).buildAll();
+      assert.deepEqual(JSON.parse(JSON.stringify(index.search(query, 0, 20)).replaceAll(JSON.stringify(query), '"Q"')),
+        JSON.parse(JSON.stringify(index.search(once, 0, 20)).replaceAll(JSON.stringify(once), '"Q"')));
+    });
+  }
+
+  test("keeps a word that comes again within a phrase, and finds the pages of a query of many words", () => {
+    const index = db.ZanthorSearch.createIndex(db.KeyString, db.KeyLink).buildAll();
+    assert.equal(index.search('"pond pond"', 0, 20).total, 0);
+    // More parts than are looked for close together: still every word on
+    // every page found, and the words marked.
+    const words = Array.from({ length: 40 }, (_, i) => String(i)).join(" ");
+    const result = index.search(`${words} "page 7" pond `, 0, 20);
+    assert.deepEqual(Array.from(result.results, (r) => r.link), ["p7.htm"]);
+    assert.ok(result.results[0].snippets.length > 0 && result.results[0].snippets.every((s) => s.hits.length > 0));
+  });
+
   test("gives ten at a time, and the rest from an offset", () => {
     const index = db.ZanthorSearch.createIndex(db.KeyString, db.KeyLink).buildAll();
     const first = index.search("pond", 0, 10);
