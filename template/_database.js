@@ -1045,8 +1045,9 @@ var ZanthorSearch = (function () {
   // longer words it begins, taken together as one (so that their rarity is
   // that of the start typed, and a whole word ranks above them); for a long
   // word found nowhere, the words one letter away. Each choice is
-  // { lists: [postings...], weight, terms: [words], typo }.
-  Index.prototype.choicesFor = function (word, prefix) {
+  // { lists: [postings...], weight, terms: [words], typo }. With
+  // `uncorrected`, a word found nowhere is not tried with a letter wrong.
+  Index.prototype.choicesFor = function (word, prefix, uncorrected) {
     var choices = [], id = this.termIds.get(word), t, term, found = [], counts = this.termCount, self = this, bucket, lists;
     var most = this.finished ? MAX_VARIANTS : MAX_VARIANTS_READING;
     if (id !== undefined) choices.push({ ids: [id], weight: 1, terms: [word], typo: false });
@@ -1070,7 +1071,7 @@ var ZanthorSearch = (function () {
     if (found.length > 0) {
       choices.push({ ids: found, weight: PREFIX_WEIGHT, terms: found.map(function (x) { return self.terms[x]; }), typo: false, prefix: true });
     }
-    if (choices.length === 0 && word.length >= 5) {
+    if (choices.length === 0 && word.length >= 5 && !uncorrected) {
       for (t = 0; t < this.terms.length; t++) {
         if (oneEditApart(word, this.terms[t])) found.push(t);
       }
@@ -1109,10 +1110,12 @@ var ZanthorSearch = (function () {
   // notes the words corrected and the words to mark. A part that comes
   // again (the same word or phrase, both typed whole or both still being
   // typed) asks for nothing more: it is read once, so that repeating it
-  // neither weighs it more nor costs more.
+  // neither weighs it more nor costs more. Once a word is found nowhere,
+  // no page can match, and the words after it are not tried with a letter
+  // wrong (each try goes through all the words of the index).
   Index.prototype.plan = function (query) {
     var parts = parseQuery(query), plan = { parts: [], corrections: [], whole: new Set(), prefixes: [], empty: parts.length === 0 };
-    var i, w, c, part, choices, item, words, wholeWords, wholeOnly, weight, missing, last, asked = new Set(), key;
+    var i, w, c, part, choices, item, words, wholeWords, wholeOnly, weight, missing, last, asked = new Set(), key, hopeless = false;
     for (i = 0; i < parts.length; i++) {
       part = parts[i];
       key = (part.prefix ? "+" : "-") + part.words.join(" ");
@@ -1126,8 +1129,8 @@ var ZanthorSearch = (function () {
       missing = false;
       for (w = 0; w < part.words.length; w++) {
         last = part.prefix && w === part.words.length - 1;
-        choices = this.choicesFor(part.words[w], last);
-        if (choices.length === 0) missing = true;
+        choices = this.choicesFor(part.words[w], last, hopeless);
+        if (choices.length === 0) missing = hopeless = true;
         else if (choices[0].typo) plan.corrections.push([part.words[w], choices[0].terms[0]]);
         if (last) plan.prefixes.push(part.words[w]);
         // Words found whole are marked whole; for the start of a word, only

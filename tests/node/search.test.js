@@ -289,6 +289,8 @@ describe("the search function", () => {
     ["pearl", ["b.htm"], []],
     // Two letters wrong is too far.
     ["orchxxd", [], []],
+    // After a word found nowhere no page can match: no word is corrected.
+    ["zqxwv orchadr", [], []],
   ];
   for (const [query, pages, corrections] of typoCases) {
     test(`reads ${JSON.stringify(query)} with one letter corrected at most`, () => {
