@@ -27,9 +27,10 @@
 // another word, except that the last word as typed also matches the start
 // of a longer one; "words in quotes" (either kind of quotation mark), and
 // words joined by punctuation such as f-string, must stand in that order
-// one after the other, also across tags; a word of five letters or more
-// that is found nowhere is tried with one letter wrong, and
-// SearchDatabase.lastCorrections() then says which. Pages are ranked by
+// one after the other, also across tags; a word or phrase given twice
+// counts once; a word of five letters or more that is found nowhere is
+// tried with one letter wrong, and SearchDatabase.lastCorrections() then
+// says which. Pages are ranked by
 // how rare the words are and how often they occur (long pages weigh less),
 // more where they are in the title, begin a text, name the page's file or
 // stand close together in order, by the page's best passage, and where
@@ -120,12 +121,16 @@ var ZanthorSearch = (function () {
 
   // The form in which words are compared: lower case, as Unicode folds it
   // (so "STRASSE" and "straße" meet), without accents on Latin, Greek and
-  // Cyrillic letters.
-  var accented = /[\u00c0-\u02af\u0370-\u04ff\u1e00-\u1fff]/;
+  // Cyrillic letters, whether a letter carries its accent or is followed by
+  // it as a combining mark (U+0300 to U+036F, as text written decomposed has
+  // them, and as "İ" lowered gives i and a dot). A word of marks alone
+  // keeps them, so that no word is empty.
+  var accented = /[\u00c0-\u02af\u0300-\u04ff\u1e00-\u1fff]/;
   function fold(word) {
-    var folded = word.toUpperCase().toLowerCase();
+    var folded = word.toUpperCase().toLowerCase(), bare;
     if (!accented.test(folded)) return folded;
-    return folded.normalize("NFD").replace(combiningMarks, "").normalize("NFC");
+    bare = folded.normalize("NFD").replace(combiningMarks, "").normalize("NFC");
+    return bare === "" ? folded : bare;
   }
 
   // The kind of the character at text[i] that is not ASCII; its width in
@@ -278,6 +283,11 @@ var ZanthorSearch = (function () {
   var MAX_VARIANTS = 50;
   var MAX_VARIANTS_READING = 8; // while the index is still being read
   var PROXIMITY_POOL = 200;
+  // How many parts of a query (the first ones) are looked for close
+  // together and in passages: each costs a walk over its positions on
+  // every page of the pool, and the passages' merge grows with their
+  // square.
+  var NEAR_PARTS = 30;
   var PAGE_COUNTS_FROM = 2048; // positions
   var COUNT_PIECE = 1 << 16; // positions counted between two looks at the clock
 
@@ -1036,21 +1046,25 @@ var ZanthorSearch = (function () {
 
   // The positions of the words `ids`: while the index is still being read,
   // found by going through the tokens read so far, once for all of them.
+  // While the lists are being laid out, the tokens before fillAt are in
+  // them already (their places in tokenTerm hold entries by then), and only
+  // the rest are gone through.
   Index.prototype.listsOf = function (ids) {
-    var lists = [], slot, k, t, n = this.tokenCount, tokenTerm = this.tokenTerm, at;
+    var lists = [], slot, k, t = 0, n = this.tokenCount, tokenTerm = this.tokenTerm, at, data = this.listData;
     if (this.listsReady) {
       for (k = 0; k < ids.length; k++) lists.push(this.listOf(ids[k]));
       return lists;
     }
     slot = new Map();
     for (k = 0; k < ids.length; k++) {
-      lists.push([]);
+      lists.push(data ? Array.from(data.subarray(this.listStart[ids[k]], this.listCursor[ids[k]])) : []);
       slot.set(ids[k], k);
     }
+    if (data) t = this.fillAt;
     if (ids.length === 1) {
-      for (t = 0, at = ids[0]; t < n; t++) if (tokenTerm[t] === at) lists[0].push(t);
+      for (at = ids[0]; t < n; t++) if (tokenTerm[t] === at) lists[0].push(t);
     } else {
-      for (t = 0; t < n; t++) {
+      for (; t < n; t++) {
         at = slot.get(tokenTerm[t]);
         if (at !== undefined) lists[at].push(t);
       }
@@ -1101,8 +1115,9 @@ var ZanthorSearch = (function () {
   // longer words it begins, taken together as one (so that their rarity is
   // that of the start typed, and a whole word ranks above them); for a long
   // word found nowhere, the words one letter away. Each choice is
-  // { lists: [postings...], weight, terms: [words], typo }.
-  Index.prototype.choicesFor = function (word, prefix) {
+  // { lists: [postings...], weight, terms: [words], typo }. With
+  // `uncorrected`, a word found nowhere is not tried with a letter wrong.
+  Index.prototype.choicesFor = function (word, prefix, uncorrected) {
     var choices = [], id = this.termIds.get(word), t, term, found = [], counts = this.termCount, self = this, bucket, lists;
     var most = this.finished ? MAX_VARIANTS : MAX_VARIANTS_READING;
     if (id !== undefined) choices.push({ ids: [id], weight: 1, terms: [word], typo: false });
@@ -1126,7 +1141,7 @@ var ZanthorSearch = (function () {
     if (found.length > 0) {
       choices.push({ ids: found, weight: PREFIX_WEIGHT, terms: found.map(function (x) { return self.terms[x]; }), typo: false, prefix: true });
     }
-    if (choices.length === 0 && word.length >= 5) {
+    if (choices.length === 0 && word.length >= 5 && !uncorrected) {
       for (t = 0; t < this.terms.length; t++) {
         if (oneEditApart(word, this.terms[t])) found.push(t);
       }
@@ -1162,12 +1177,20 @@ var ZanthorSearch = (function () {
   }
 
   // Reads a query into parts, each with its choices (see choicesFor), and
-  // notes the words corrected and the words to mark.
+  // notes the words corrected and the words to mark. A part that comes
+  // again (the same word or phrase, both typed whole or both still being
+  // typed) asks for nothing more: it is read once, so that repeating it
+  // neither weighs it more nor costs more. Once a word is found nowhere,
+  // no page can match, and the words after it are not tried with a letter
+  // wrong (each try goes through all the words of the index).
   Index.prototype.plan = function (query) {
     var parts = parseQuery(query), plan = { parts: [], corrections: [], whole: new Set(), prefixes: [], empty: parts.length === 0 };
-    var i, w, c, part, choices, item, words, wholeWords, wholeOnly, weight, missing, last;
+    var i, w, c, part, choices, item, words, wholeWords, wholeOnly, weight, missing, last, asked = new Set(), key, hopeless = false;
     for (i = 0; i < parts.length; i++) {
       part = parts[i];
+      key = (part.prefix ? "+" : "-") + part.words.join(" ");
+      if (asked.has(key)) continue;
+      asked.add(key);
       item = { words: part.words, choices: [] };
       words = [];
       wholeWords = [];
@@ -1176,8 +1199,8 @@ var ZanthorSearch = (function () {
       missing = false;
       for (w = 0; w < part.words.length; w++) {
         last = part.prefix && w === part.words.length - 1;
-        choices = this.choicesFor(part.words[w], last);
-        if (choices.length === 0) missing = true;
+        choices = this.choicesFor(part.words[w], last, hopeless);
+        if (choices.length === 0) missing = hopeless = true;
         else if (choices[0].typo) plan.corrections.push([part.words[w], choices[0].terms[0]]);
         if (last) plan.prefixes.push(part.words[w]);
         // Words found whole are marked whole; for the start of a word, only
@@ -1291,12 +1314,14 @@ var ZanthorSearch = (function () {
     candidates.sort(better);
     // On the best pages: words close together, in the query's order; the
     // best passage; the query set apart as a heading or a term defined.
-    var evidence = candidates.length > 0 ? this.evidenceOf(plan, partIdf) : null;
-    if (candidates.length > 0 && (parts.length > 1 || evidence)) {
-      var pool = candidates.slice(0, parts.length > 1 ? PROXIMITY_POOL : PASSAGE_POOL), where = this.positionsOn(plan, pool), gap;
+    // For a query of more than NEAR_PARTS parts, of its first NEAR_PARTS.
+    var near = parts.length > NEAR_PARTS ? { parts: parts.slice(0, NEAR_PARTS) } : plan, nearParts = near.parts.length;
+    var evidence = candidates.length > 0 ? this.evidenceOf(near, partIdf) : null;
+    if (candidates.length > 0 && (nearParts > 1 || evidence)) {
+      var pool = candidates.slice(0, nearParts > 1 ? PROXIMITY_POOL : PASSAGE_POOL), where = this.positionsOn(near, pool), gap;
       for (k = 0; k < pool.length; k++) {
         page = pool[k];
-        for (i = 0; i + 1 < parts.length; i++) {
+        for (i = 0; i + 1 < nearParts; i++) {
           gap = closestGap(where[k][i], where[k][i + 1], parts[i].words.length);
           if (gap < Infinity) scores[page] += Math.min(partIdf[i], partIdf[i + 1]) * 2 / gap;
         }
@@ -1304,10 +1329,11 @@ var ZanthorSearch = (function () {
       }
       candidates.sort(better);
       // The positions on the first pages, kept for their snippets (the
-      // pages of the pool stay above the others).
+      // pages of the pool stay above the others), when they are of every
+      // part.
       var first = new Map();
-      for (k = 0; k < pool.length; k++) first.set(pool[k], where[k]);
-      for (k = 0; k < FIRST_RESULTS && k < candidates.length; k++) result.positions.set(candidates[k], first.get(candidates[k]));
+      for (k = 0; k < pool.length && near === plan; k++) first.set(pool[k], where[k]);
+      for (k = 0; k < FIRST_RESULTS && k < candidates.length && near === plan; k++) result.positions.set(candidates[k], first.get(candidates[k]));
     }
     result.total = candidates.length;
     result.pages = candidates;

@@ -297,6 +297,15 @@ describe("the search function", () => {
     ["ΣΟΦΊΑ", "σοφια", true],
     ["Grand ÉCOLE hall", "école", true],
     ["Grand ÉCOLE hall", "ecolier ", false],
+    // Accents written as combining marks after the letter (decomposed), in
+    // the text or in the query, as precomposed ones; "İ" lowered is i and a
+    // dot above.
+    ["un cafe\u0301", "cafe ", true],
+    ["cre\u0300me bru\u0302le\u0301e", "crème brûlée", true],
+    ["cre\u0300me bru\u0302le\u0301e", "BRULEE", true],
+    ["crème brûlée", "cre\u0300me bru\u0302le\u0301e", true],
+    ["İstanbul", "istanbul", true],
+    ["Istanbul", "İSTANBUL", true],
     // A quotation mark typed as either kind meets the apostrophe of the index.
     ['He said "quince cider" twice', "\u201cquince cider\u201d", true],
     ['He said "quince cider" twice', "'quince cider'", true],
@@ -309,6 +318,8 @@ describe("the search function", () => {
     test(`${found ? "finds" : "does not find"} ${JSON.stringify(query)} in ${JSON.stringify(text)}`, () => {
       const db = loadInContext(buildIndexOf({ "p.htm": `<title>Page T</title><p>${text}</p>` }, ["p.htm"]));
       assert.equal(search(db, query).length, found ? 1 : 0);
+      // Found as typed, not as a word one letter away.
+      assert.deepEqual(JSON.parse(JSON.stringify(db.SearchDatabase.lastCorrections())), []);
     });
   }
 
@@ -332,6 +343,8 @@ describe("the search function", () => {
     ["pearl", ["b.htm"], []],
     // Two letters wrong is too far.
     ["orchxxd", [], []],
+    // After a word found nowhere no page can match: no word is corrected.
+    ["zqxwv orchadr", [], []],
   ];
   for (const [query, pages, corrections] of typoCases) {
     test(`reads ${JSON.stringify(query)} with one letter corrected at most`, () => {
@@ -360,6 +373,7 @@ describe("the search function", () => {
     ["a vigil, then GIL", "gil ", [[14, 17]]],
     ["Russets and russet", "russ", [[0, 4], [12, 16]]],
     ["Éric and eric", "ERIC", [[0, 4], [9, 13]]],
+    ["E\u0301ric and eric", "éric", [[0, 5], [10, 14]]],
   ];
   for (const [text, query, hits] of markCases) {
     test(`marks ${JSON.stringify(query)} in ${JSON.stringify(text)}`, () => {
@@ -565,6 +579,40 @@ describe("building the index for the search page", () => {
     assert.deepEqual([...reading.plan("zet").parts[0].choices[0].terms].sort(), words.slice(23, 31));
   });
 
+  // More tokens than the lists are laid out for in one piece, so that
+  // queries come between the pieces; pages whose entries follow one another
+  // (their long words counted while the lists are laid out) or not. Two
+  // new words in each entry, so that the numbers of the words asked for are
+  // those of entries on pages without them.
+  for (const [name, pageOf] of [["pages in one run each", (i) => Math.floor(i / 500)], ["pages interleaved", (i) => i % 7]]) {
+    test(`gives only pages of the final answer while it is being built, slice by slice: ${name}`, () => {
+      const strings = [], linksOf = [];
+      for (let i = 0; i < 24000; i++) {
+        const page = pageOf(i);
+        strings.push(i % 500 === 0 ? `Page ${page}` : `entry ${i} ${i + 50000} of ${["heron", "wren", "teal"][page % 3]} by the ${page % 2 ? "lake" : "pond"} ${i % 9 || page % 4 ? "" : "reeds"}`);
+        linksOf.push(`p${page}.htm`);
+      }
+      const queries = ["heron", "teal", "wren", "lake", "reeds", "heron pond", '"the pond"', "pond teal", "entry 4242", "4243 ", "ree"];
+      const whole = db.ZanthorSearch.createIndex(strings, linksOf, { pageCountsFrom: 64 }).buildAll();
+      const final = new Map(queries.map((q) => [q, new Set(whole.rank(q).pages.map((p) => whole.pageLinks[p]))]));
+      assert.ok([...final.values()].every((pages) => pages.size > 0 && pages.size < whole.pageCount()));
+      const index = db.ZanthorSearch.createIndex(strings, linksOf, { pageCountsFrom: 64 });
+      const seen = new Set();
+      for (let slice = 0, done = false; !done; slice++) {
+        done = index.build(-Infinity);
+        const phase = index.next < index.count ? "reading" : !index.listsReady ? "laying out" : !index.finished ? "counting" : "finished";
+        if (phase === "reading" && slice % 64 !== 0) continue;
+        seen.add(phase);
+        for (const query of queries) {
+          const got = Array.from(index.search(query, 0, 1000).results, (r) => r.link);
+          const extra = got.filter((link) => !final.get(query).has(link));
+          assert.deepEqual(extra, [], `${query}, slice ${slice}, ${phase}`);
+        }
+      }
+      assert.deepEqual([...seen].sort(), ["counting", "finished", "laying out", "reading"]);
+    });
+  }
+
   test("answers a query asked again once finished from the finished index", () => {
     // More tokens than the finish lays out in one piece, so that it stops
     // half-way; and more words that "zet" begins than are taken while
@@ -581,6 +629,32 @@ describe("building the index for the search page", () => {
     index.buildAll();
     assert.notDeepEqual(JSON.parse(JSON.stringify(during)), JSON.parse(JSON.stringify(whole.search("zet", 0, 10))));
     assert.deepEqual(JSON.parse(JSON.stringify(index.search("zet", 0, 10))), JSON.parse(JSON.stringify(whole.search("zet", 0, 10))));
+  });
+
+  const repeatCases = [
+    // a query whose parts come again, the query of each once
+    ["heron ".repeat(400), "heron "],
+    ["wren pond wren pond pond ", "wren pond "],
+    ['"by the pond" '.repeat(300), '"by the pond" '],
+    ["the-pond note the-pond ", "the-pond note "],
+  ];
+  for (const [query, once] of repeatCases) {
+    test(`reads a part that comes again once: ${JSON.stringify(query.slice(0, 30))}`, () => {
+      const index = db.ZanthorSearch.createIndex(db.KeyString, db.KeyLink).buildAll();
+      assert.deepEqual(JSON.parse(JSON.stringify(index.search(query, 0, 20)).replaceAll(JSON.stringify(query), '"Q"')),
+        JSON.parse(JSON.stringify(index.search(once, 0, 20)).replaceAll(JSON.stringify(once), '"Q"')));
+    });
+  }
+
+  test("keeps a word that comes again within a phrase, and finds the pages of a query of many words", () => {
+    const index = db.ZanthorSearch.createIndex(db.KeyString, db.KeyLink).buildAll();
+    assert.equal(index.search('"pond pond"', 0, 20).total, 0);
+    // More parts than are looked for close together: still every word on
+    // every page found, and the words marked.
+    const words = Array.from({ length: 40 }, (_, i) => String(i)).join(" ");
+    const result = index.search(`${words} "page 7" pond `, 0, 20);
+    assert.deepEqual(Array.from(result.results, (r) => r.link), ["p7.htm"]);
+    assert.ok(result.results[0].snippets.length > 0 && result.results[0].snippets.every((s) => s.hits.length > 0));
   });
 
   test("gives ten at a time, and the rest from an offset", () => {
