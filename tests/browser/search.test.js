@@ -338,6 +338,20 @@ describe("a site made for the edge cases", () => {
     ["what?.htm", "what?.htm"],
     ["<b>.htm", "<b>.htm"],
   ];
+  // Names with "%" of their own, which the program writes as it is: the
+  // page must not read it as the start of an escape (a name "x%22y.htm"
+  // would be written as x"y.htm is, and so cannot be told from it).
+  const percentPages = [
+    ["%41.htm", "%41.htm"],
+    ["a%20b.htm", "a%20b.htm"],
+    ["100%.htm", "100%.htm"],
+    ["%.htm", "%.htm"],
+    ["per%cent%zz.htm", "per%cent%zz.htm"],
+    ["a%2Fb.htm", "a%2Fb.htm"],
+    ["low%5c.htm", "low%5c.htm"],
+    ["%00.htm", "%00.htm"],
+    ["tab\tname%.htm", "tab%09name%.htm"],
+  ];
   // Pages enough for three lists of ten, in a folder of their own.
   const cairns = Array.from({ length: 30 }, (_, n) => `cairn${String(n + 1).padStart(2, "0")}.htm`);
   const rankedPages = {
@@ -360,6 +374,9 @@ describe("a site made for the edge cases", () => {
     pages.forEach(([name], i) => {
       fs.writeFileSync(path.join(root, name), `<title>Page ${i}</title><p>a marker of page ${i}</p>`);
     });
+    percentPages.forEach(([name], i) => {
+      fs.writeFileSync(path.join(root, name), `<title>Percent ${i}</title><p>a percent sign on page ${i}</p>`);
+    });
     // A text far longer than a result shows, with its one hit near the end,
     // and a page with more matching texts than a result lists.
     const filler = "lorem ipsum dolor sit amet ".repeat(30);
@@ -381,7 +398,8 @@ describe("a site made for the edge cases", () => {
     fs.chmodSync(path.join(root, "bin", "zanthor"), 0o755);
     fs.copyFileSync(path.join(repoRoot, "template", "_database.js"), path.join(root, "bin", "_database.js"));
     execFileSync(path.join(root, "bin", "zanthor"), [...pages.map(([name]) => name), "long.htm", "many.htm",
-      ...Object.keys(rankedPages), ...Array.from({ length: 12 }, (_, n) => `heap${n + 1}.htm`)],
+      ...Object.keys(rankedPages), ...Array.from({ length: 12 }, (_, n) => `heap${n + 1}.htm`),
+      ...percentPages.map(([name]) => name)],
       { cwd: root, stdio: "pipe" });
     fs.mkdirSync(path.join(root, "more"));
     for (const name of pageFiles) fs.copyFileSync(path.join(examples, name), path.join(root, "more", name));
@@ -671,4 +689,24 @@ describe("a site made for the edge cases", () => {
     await assertListed(page, 20);
     await closePage(page);
   });
+
+  for (const how of ["http", "file"]) {
+    test(`over ${how}, every link to a name with "%" opens its page`, async () => {
+      const page = await openPage();
+      const at = how === "http" ? `${server.url}/search.html` : pathToFileURL(path.join(root, "search.html")).href;
+      await page.goto(`${at}?q=percent`);
+      await resultsOf(page, "percent");
+      const shown = await resultLinks(page);
+      assert.deepEqual(shown.map(([text]) => text).sort(), percentPages.map(([, link]) => link).sort());
+      for (let i = 0; i < shown.length; i++) {
+        const [text] = shown[i];
+        const index = percentPages.findIndex(([, link]) => link === text);
+        await Promise.all([page.waitForEvent("load"), page.locator(".search-link").nth(i).click()]);
+        assert.equal(await page.title(), `Percent ${index}`, `${text} opened ${page.url()}`);
+        await page.goBack();
+        await page.waitForFunction((n) => document.querySelectorAll(".search-link").length === n, percentPages.length);
+      }
+      await closePage(page);
+    });
+  }
 });
