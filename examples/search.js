@@ -208,6 +208,9 @@
       // The count of the list when "Show more" was last asked, until its
       // answer comes (-1: none awaited).
       moreAskedAt = -1,
+      // The query whose first result Enter is to open once its answer
+      // comes (null: none).
+      openFirst = null,
       pageCount = 0,
       progressText = "",
       databaseUrl = new URL(option("data-database") || "database.js", document.baseURI).href,
@@ -257,6 +260,7 @@
       list.removeAttribute("data-query");
       shown = { query: null, count: 0, total: 0, complete: false };
       moreAskedAt = -1;
+      openFirst = null;
     }
 
     var events = {
@@ -318,6 +322,15 @@
       more.hidden = shown.count >= shown.total;
       if (!more.hidden) more.textContent = "Show " + Math.min(PAGE_SIZE, shown.total - shown.count) + " more of " + (shown.total - shown.count);
       list.setAttribute("data-query", found.query);
+      if (openFirst !== null && found.offset === 0) {
+        if (openFirst === found.query) openFirstResult();
+        openFirst = null;
+      }
+    }
+
+    function openFirstResult() {
+      var all = links();
+      if (all.length > 0) all[0].click();
     }
 
     function startOnPage() {
@@ -418,10 +431,14 @@
       if (shown.complete) engine.ask(box.value, shown.count, PAGE_SIZE);
       else engine.ask(box.value, 0, shown.count + PAGE_SIZE);
     });
+    // Enter opens the first result of the query in the box: at once when
+    // the list shows its answer, else once that answer comes (unless the
+    // text changes meanwhile).
     form.addEventListener("submit", function (event) {
       event.preventDefault();
-      var all = links();
-      if (all.length > 0) all[0].click();
+      if (!/\S/.test(box.value)) return;
+      if (list.getAttribute("data-query") === box.value) openFirstResult();
+      else openFirst = box.value;
     });
     box.addEventListener("keydown", function (event) {
       if (event.key === "ArrowDown" || event.key === "Down") {

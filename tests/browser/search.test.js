@@ -709,4 +709,45 @@ describe("a site made for the edge cases", () => {
       await closePage(page);
     });
   }
+
+  for (const how of ["http", "file"]) {
+    test(`over ${how}, Enter opens the first result of the query in the box, not of the one before`, async () => {
+      const page = await openPage();
+      const at = how === "http" ? `${server.url}/lazy.html` : pathToFileURL(path.join(root, "lazy.html")).href;
+      await page.goto(`${at}?q=otters`);
+      await resultsOf(page, "otters");
+      // A new query, and Enter before its answer.
+      await Promise.all([
+        page.waitForURL(/\/vigil\.htm$/),
+        page.evaluate(() => {
+          const box = document.getElementById("search-box");
+          box.value = "vigil";
+          box.dispatchEvent(new Event("input", { bubbles: true }));
+          box.form.requestSubmit();
+        }),
+      ]);
+      assert.equal(await page.title(), "Night");
+      await closePage(page);
+    });
+  }
+
+  test("Enter while the index loads opens the first result once it is found", async () => {
+    const page = await openPage();
+    let release;
+    server.gate = new Promise((resolve) => { release = resolve; });
+    try {
+      await page.goto(`${server.url}/lazy.html`);
+      await page.focus("#search-box");
+      await page.keyboard.type("otters");
+      await page.keyboard.press("Enter");
+      await page.waitForTimeout(200);
+      assert.equal(await page.getAttribute("#site-search", "data-state"), "loading");
+    } finally {
+      release();
+      server.gate = null;
+    }
+    await page.waitForURL(/\/otters\.htm$/);
+    assert.equal(await page.title(), "Otters of the river");
+    await closePage(page);
+  });
 });
