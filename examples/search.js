@@ -17,7 +17,9 @@
 // from what is ready.
 //
 // Attributes of this script's tag: data-database="path/to/database.js"
-// (default: database.js beside the page), data-charset="windows-1252" when
+// (default: database.js beside the page; its links are still taken from
+// this page's folder, so zanthor is run there wherever database.js is put
+// afterwards), data-charset="windows-1252" when
 // the pages and so database.js are not UTF-8, data-autofocus to put the
 // focus in the box at once (and so load at once).
 //
