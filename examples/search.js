@@ -17,7 +17,9 @@
 // from what is ready.
 //
 // Attributes of this script's tag: data-database="path/to/database.js"
-// (default: database.js beside the page), data-charset="windows-1252" when
+// (default: database.js beside the page; its links are still taken from
+// this page's folder, so zanthor is run there wherever database.js is put
+// afterwards), data-charset="windows-1252" when
 // the pages and so database.js are not UTF-8, data-autofocus to put the
 // focus in the box at once (and so load at once).
 //
@@ -62,8 +64,17 @@
   // A link is a page path relative to where the index was built. One that
   // begins like a URL scheme ("javascript:", "mailto:") is a file name, so
   // it is kept relative; "#" and "?" are parts of the name, not of the URL.
+  // The indexer writes the page's bytes as they are but for a few, which it
+  // percent-encodes in upper-case hex: '"' as %22, a backslash that is a
+  // name byte as %5C, the control bytes as %01 to %1F and %7F. Those are
+  // left for the browser to decode; every other "%" is the name's own
+  // (a file "100%.htm" or "%41.htm"), written %25. A name that itself holds
+  // one of those escapes ("x%22y.htm") cannot be told from the byte it
+  // stands for: the format leaves it ambiguous, and it is read as the byte.
+  var NAME_BYTE = /%(?!22|5C|0[1-9A-F]|1[0-9A-F]|7F)|[#?]/g;
+
   function pageHref(link) {
-    var href = link.replace(/[#?]/g, function (c) { return encodeURIComponent(c); });
+    var href = link.replace(NAME_BYTE, function (c) { return c === "%" ? "%25" : encodeURIComponent(c); });
     return /^[A-Za-z][A-Za-z0-9+.\-]*:/.test(href) ? "./" + href : href;
   }
 
@@ -119,8 +130,8 @@
     };
     worker.postMessage({ type: "load", url: url, charset: charset });
     return {
-      ask: function (query, offset) {
-        worker.postMessage({ type: "query", id: ++asked, query: query, offset: offset, limit: PAGE_SIZE });
+      ask: function (query, offset, limit) {
+        worker.postMessage({ type: "query", id: ++asked, query: query, offset: offset, limit: limit });
       },
     };
   }
@@ -144,7 +155,7 @@
     // The results are put in the page in a task of their own, so that
     // searching and drawing do not add up to one long task.
     function answer(request, then) {
-      var found = index.search(request.query, request.offset, PAGE_SIZE);
+      var found = index.search(request.query, request.offset, request.limit);
       soon(function () {
         events.results(found);
         if (then) then();
@@ -177,8 +188,8 @@
         index = ZanthorSearch.createIndex(KeyString, KeyLink);
         soon(step);
       },
-      ask: function (query, offset) {
-        var request = { query: query, offset: offset };
+      ask: function (query, offset, limit) {
+        var request = { query: query, offset: offset, limit: limit };
         if (index && index.finished) answer(request);
         else pending = request;
       },
@@ -193,8 +204,15 @@
       list = element("ol", "search-results"),
       more = element("button", "search-more-button"),
       engine = null,
-      waiting = false,
-      shown = { query: null, count: 0, total: 0 },
+      // What the list shows: the query, how many of its pages (the first
+      // `count`), of how many, and whether from the whole index.
+      shown = { query: null, count: 0, total: 0, complete: false },
+      // The count of the list when "Show more" was last asked, until its
+      // answer comes (-1: none awaited).
+      moreAskedAt = -1,
+      // The query whose first result Enter is to open once its answer
+      // comes (null: none).
+      openFirst = null,
       pageCount = 0,
       progressText = "",
       databaseUrl = new URL(option("data-database") || "database.js", document.baseURI).href,
@@ -242,6 +260,9 @@
       while (list.firstChild) list.removeChild(list.firstChild);
       more.hidden = true;
       list.removeAttribute("data-query");
+      shown = { query: null, count: 0, total: 0, complete: false };
+      moreAskedAt = -1;
+      openFirst = null;
     }
 
     var events = {
@@ -275,8 +296,14 @@
       },
     };
 
+    // An answer from offset 0 replaces the list; one from further on is
+    // appended only where it continues the list shown, from the whole index
+    // (whose answers do not change). Any other is for rows no longer asked
+    // for (a second click on "Show more", or an answer given again while
+    // the index is read) and is dropped, so that each page is listed once.
     function render(found) {
       var i, note = "", items = document.createDocumentFragment();
+      if (found.offset !== 0 && !(found.query === shown.query && found.offset === shown.count && shown.complete)) return;
       if (found.corrections.length > 0) {
         note = " Nothing has " + found.corrections.map(function (pair) {
           return "\u201c" + pair[0] + "\u201d, so \u201c" + pair[1] + "\u201d is shown";
@@ -292,10 +319,20 @@
       for (i = 0; i < found.results.length; i++) items.appendChild(resultItem(found.results[i]));
       if (found.offset === 0) list.replaceChildren(items);
       else list.appendChild(items);
-      shown = { query: found.query, count: found.offset + found.results.length, total: found.total };
+      shown = { query: found.query, count: found.offset + found.results.length, total: found.total, complete: found.complete };
+      moreAskedAt = -1;
       more.hidden = shown.count >= shown.total;
       if (!more.hidden) more.textContent = "Show " + Math.min(PAGE_SIZE, shown.total - shown.count) + " more of " + (shown.total - shown.count);
       list.setAttribute("data-query", found.query);
+      if (openFirst !== null && found.offset === 0) {
+        if (openFirst === found.query) openFirstResult();
+        openFirst = null;
+      }
+    }
+
+    function openFirstResult() {
+      var all = links();
+      if (all.length > 0) all[0].click();
     }
 
     function startOnPage() {
@@ -342,7 +379,7 @@
         idleStatus();
         return;
       }
-      engine.ask(box.value, 0);
+      engine.ask(box.value, 0, PAGE_SIZE);
     }
 
     // Asked (and kept in the address) after the next paint, so that the
@@ -386,13 +423,24 @@
 
     box.addEventListener("focus", load);
     box.addEventListener("input", update);
+    // The next pages: from the whole index, those after the ones shown;
+    // while it is read, the list again from the start, one page of results
+    // longer (an index still being read may rank the pages shown
+    // otherwise by then). Asked once until the answer comes.
     more.addEventListener("click", function () {
-      if (engine && shown.query === box.value) engine.ask(box.value, shown.count);
+      if (!engine || shown.query !== box.value || shown.count >= shown.total || moreAskedAt === shown.count) return;
+      moreAskedAt = shown.count;
+      if (shown.complete) engine.ask(box.value, shown.count, PAGE_SIZE);
+      else engine.ask(box.value, 0, shown.count + PAGE_SIZE);
     });
+    // Enter opens the first result of the query in the box: at once when
+    // the list shows its answer, else once that answer comes (unless the
+    // text changes meanwhile).
     form.addEventListener("submit", function (event) {
       event.preventDefault();
-      var all = links();
-      if (all.length > 0) all[0].click();
+      if (!/\S/.test(box.value)) return;
+      if (list.getAttribute("data-query") === box.value) openFirstResult();
+      else openFirst = box.value;
     });
     box.addEventListener("keydown", function (event) {
       if (event.key === "ArrowDown" || event.key === "Down") {

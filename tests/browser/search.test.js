@@ -30,9 +30,11 @@ const types = {
 };
 
 // A static server for the files under `root`, on a free port of 127.0.0.1.
-// While `gate` is set, requests for database.js wait for it.
+// While `gate` is set, requests for database.js wait for it. While `split`
+// is set ({ file, at, gate }), the file `file` is sent up to byte `at`,
+// and the rest once `gate` is settled.
 function serve(root) {
-  const served = { gate: null };
+  const served = { gate: null, split: null };
   const server = http.createServer(async (request, response) => {
     if (served.gate && request.url.includes("database.js")) await served.gate;
     let file;
@@ -48,6 +50,14 @@ function serve(root) {
       return;
     }
     response.writeHead(200, { "Content-Type": types[path.extname(file).toLowerCase()] || "application/octet-stream" });
+    const split = served.split;
+    if (split && split.file === file) {
+      const data = fs.readFileSync(file);
+      response.write(data.subarray(0, split.at));
+      await split.gate;
+      response.end(data.subarray(split.at));
+      return;
+    }
     fs.createReadStream(file).pipe(response);
   });
   return new Promise((resolve) => {
@@ -328,6 +338,22 @@ describe("a site made for the edge cases", () => {
     ["what?.htm", "what?.htm"],
     ["<b>.htm", "<b>.htm"],
   ];
+  // Names with "%" of their own, which the program writes as it is: the
+  // page must not read it as the start of an escape (a name "x%22y.htm"
+  // would be written as x"y.htm is, and so cannot be told from it).
+  const percentPages = [
+    ["%41.htm", "%41.htm"],
+    ["a%20b.htm", "a%20b.htm"],
+    ["100%.htm", "100%.htm"],
+    ["%.htm", "%.htm"],
+    ["per%cent%zz.htm", "per%cent%zz.htm"],
+    ["a%2Fb.htm", "a%2Fb.htm"],
+    ["low%5c.htm", "low%5c.htm"],
+    ["%00.htm", "%00.htm"],
+    ["tab\tname%.htm", "tab%09name%.htm"],
+  ];
+  // Pages enough for three lists of ten, in a folder of their own.
+  const cairns = Array.from({ length: 30 }, (_, n) => `cairn${String(n + 1).padStart(2, "0")}.htm`);
   const rankedPages = {
     "otters.htm": "<title>Otters of the river</title><p>Otters swim at dusk.</p>",
     "notes.htm": "<title>Field notes</title><p>Once we saw otters near the weir.</p>",
@@ -347,6 +373,9 @@ describe("a site made for the edge cases", () => {
     // Beside the search page, so that each link begins with the name.
     pages.forEach(([name], i) => {
       fs.writeFileSync(path.join(root, name), `<title>Page ${i}</title><p>a marker of page ${i}</p>`);
+    });
+    percentPages.forEach(([name], i) => {
+      fs.writeFileSync(path.join(root, name), `<title>Percent ${i}</title><p>a percent sign on page ${i}</p>`);
     });
     // A text far longer than a result shows, with its one hit near the end,
     // and a page with more matching texts than a result lists.
@@ -369,8 +398,17 @@ describe("a site made for the edge cases", () => {
     fs.chmodSync(path.join(root, "bin", "zanthor"), 0o755);
     fs.copyFileSync(path.join(repoRoot, "template", "_database.js"), path.join(root, "bin", "_database.js"));
     execFileSync(path.join(root, "bin", "zanthor"), [...pages.map(([name]) => name), "long.htm", "many.htm",
-      ...Object.keys(rankedPages), ...Array.from({ length: 12 }, (_, n) => `heap${n + 1}.htm`)],
+      ...Object.keys(rankedPages), ...Array.from({ length: 12 }, (_, n) => `heap${n + 1}.htm`),
+      ...percentPages.map(([name]) => name)],
       { cwd: root, stdio: "pipe" });
+    fs.mkdirSync(path.join(root, "more"));
+    for (const name of pageFiles) fs.copyFileSync(path.join(examples, name), path.join(root, "more", name));
+    fs.writeFileSync(path.join(root, "more", "index.html"),
+      '<title>More</title><div id="site-search"></div><script src="search.js"></script>');
+    cairns.forEach((name, n) => {
+      fs.writeFileSync(path.join(root, "more", name), `<title>Cairn ${n + 1}</title><p>a cairn of stones</p>`);
+    });
+    execFileSync(path.join(root, "bin", "zanthor"), cairns, { cwd: path.join(root, "more"), stdio: "pipe" });
     // The same index in forms the worker cannot take as they arrive: the
     // engine after the entries (as an older template has it), and entries
     // out of the indexer's order; each beside a copy of the search page.
@@ -553,6 +591,163 @@ describe("a site made for the edge cases", () => {
     assert.ok(await page.locator(".search-more-button").isHidden());
     const shown = await resultLinks(page);
     assert.equal(new Set(shown.map(([p]) => p)).size, 12);
+    await closePage(page);
+  });
+
+  // Each page listed once, and the button telling what is left of them.
+  async function assertListed(page, count) {
+    const shown = (await resultLinks(page)).map(([p]) => p);
+    assert.equal(shown.length, count, `rows shown: ${shown.join(" ")}`);
+    assert.equal(new Set(shown).size, count, `pages shown: ${shown.join(" ")}`);
+    assert.equal(await status(page), `${cairns.length} pages found.`);
+    const left = cairns.length - count;
+    assert.equal(await page.locator(".search-more-button").isHidden(), left === 0);
+    if (left > 0) assert.equal(await page.textContent(".search-more-button"), `Show ${Math.min(10, left)} more of ${left}`);
+  }
+
+  for (const how of ["http", "file"]) {
+    test(`over ${how}, asks for the next ten once however often "Show more" is clicked meanwhile`, async () => {
+      const page = await openPage();
+      const at = how === "http" ? `${server.url}/more/index.html` : pathToFileURL(path.join(root, "more", "index.html")).href;
+      await page.goto(`${at}?q=cairn`);
+      await resultsOf(page, "cairn");
+      await assertListed(page, 10);
+      // Two clicks before the answer to the first.
+      await page.evaluate(() => {
+        const button = document.querySelector(".search-more-button");
+        button.click();
+        button.click();
+      });
+      await page.waitForFunction(() => document.querySelectorAll(".search-result").length >= 20);
+      await page.waitForTimeout(300);
+      await assertListed(page, 20);
+      await page.click(".search-more-button");
+      await page.waitForFunction(() => document.querySelectorAll(".search-result").length >= 30);
+      await page.waitForTimeout(300);
+      await assertListed(page, 30);
+      await closePage(page);
+    });
+  }
+
+  test("over http, lists each page once when \"Show more\" is clicked while the index is read", async () => {
+    const page = await openPage();
+    const file = path.join(root, "more", "database.js");
+    const text = fs.readFileSync(file, "latin1");
+    let release;
+    // Up to the end of the 15th page's entries, then the rest on release.
+    server.split = { file, at: text.indexOf("\n", text.indexOf("KeyLink[29]= ")) + 1, gate: new Promise((resolve) => { release = resolve; }) };
+    try {
+      await page.goto(`${server.url}/more/index.html?q=cairn`);
+      await page.waitForSelector(".search-more-button:not([hidden])");
+      assert.equal(await page.getAttribute("#site-search", "data-state"), "loading");
+      await page.click(".search-more-button");
+      await page.waitForTimeout(100);
+    } finally {
+      release();
+      server.split = null;
+    }
+    await resultsOf(page, "cairn");
+    await page.waitForTimeout(600);
+    await assertListed(page, 20);
+    await closePage(page);
+  });
+
+  test("from file://, lists each page once when \"Show more\" is clicked while the index is built", async () => {
+    const page = await openPage();
+    // The index is built on the page in slices: here it is held with 15
+    // pages read until the test lets it go on.
+    await page.addInitScript(() => {
+      let engine;
+      window.holdBuild = true;
+      Object.defineProperty(window, "ZanthorSearch", {
+        configurable: true,
+        get: () => engine,
+        set: (value) => {
+          const createIndex = value.createIndex;
+          value.createIndex = function () {
+            const index = createIndex.apply(this, arguments);
+            const build = index.build;
+            index.build = function (deadline) {
+              if (!window.holdBuild) return build.call(this, deadline);
+              if (this.pageCount() < 15) build.call(this, -Infinity);
+              return false;
+            };
+            return index;
+          };
+          engine = value;
+        },
+      });
+    });
+    await page.goto(`${pathToFileURL(path.join(root, "more", "index.html")).href}?q=cairn`);
+    await page.waitForSelector(".search-more-button:not([hidden])");
+    assert.equal(await page.getAttribute("#site-search", "data-state"), "loading");
+    await page.click(".search-more-button");
+    await page.waitForTimeout(300);
+    await page.evaluate(() => { window.holdBuild = false; });
+    await resultsOf(page, "cairn");
+    await page.waitForTimeout(300);
+    await assertListed(page, 20);
+    await closePage(page);
+  });
+
+  for (const how of ["http", "file"]) {
+    test(`over ${how}, every link to a name with "%" opens its page`, async () => {
+      const page = await openPage();
+      const at = how === "http" ? `${server.url}/search.html` : pathToFileURL(path.join(root, "search.html")).href;
+      await page.goto(`${at}?q=percent`);
+      await resultsOf(page, "percent");
+      const shown = await resultLinks(page);
+      assert.deepEqual(shown.map(([text]) => text).sort(), percentPages.map(([, link]) => link).sort());
+      for (let i = 0; i < shown.length; i++) {
+        const [text] = shown[i];
+        const index = percentPages.findIndex(([, link]) => link === text);
+        await Promise.all([page.waitForEvent("load"), page.locator(".search-link").nth(i).click()]);
+        assert.equal(await page.title(), `Percent ${index}`, `${text} opened ${page.url()}`);
+        await page.goBack();
+        await page.waitForFunction((n) => document.querySelectorAll(".search-link").length === n, percentPages.length);
+      }
+      await closePage(page);
+    });
+  }
+
+  for (const how of ["http", "file"]) {
+    test(`over ${how}, Enter opens the first result of the query in the box, not of the one before`, async () => {
+      const page = await openPage();
+      const at = how === "http" ? `${server.url}/lazy.html` : pathToFileURL(path.join(root, "lazy.html")).href;
+      await page.goto(`${at}?q=otters`);
+      await resultsOf(page, "otters");
+      // A new query, and Enter before its answer.
+      await Promise.all([
+        page.waitForURL(/\/vigil\.htm$/),
+        page.evaluate(() => {
+          const box = document.getElementById("search-box");
+          box.value = "vigil";
+          box.dispatchEvent(new Event("input", { bubbles: true }));
+          box.form.requestSubmit();
+        }),
+      ]);
+      assert.equal(await page.title(), "Night");
+      await closePage(page);
+    });
+  }
+
+  test("Enter while the index loads opens the first result once it is found", async () => {
+    const page = await openPage();
+    let release;
+    server.gate = new Promise((resolve) => { release = resolve; });
+    try {
+      await page.goto(`${server.url}/lazy.html`);
+      await page.focus("#search-box");
+      await page.keyboard.type("otters");
+      await page.keyboard.press("Enter");
+      await page.waitForTimeout(200);
+      assert.equal(await page.getAttribute("#site-search", "data-state"), "loading");
+    } finally {
+      release();
+      server.gate = null;
+    }
+    await page.waitForURL(/\/otters\.htm$/);
+    assert.equal(await page.title(), "Otters of the river");
     await closePage(page);
   });
 });
