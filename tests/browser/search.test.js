@@ -122,6 +122,25 @@ function ready(page) {
   return page.waitForFunction(() => document.getElementById("site-search").dataset.state === "ready");
 }
 
+// Opens the search page at `url` with `query`, checks that the results are
+// the links of `listed` (pairs of anything and the link), and clicks each:
+// it must open the page titled title(its place in `listed`), and Back must
+// bring the results again.
+async function expectEachLinkOpens(page, url, query, listed, title) {
+  await page.goto(`${url}?q=${query}`);
+  await resultsOf(page, query);
+  const shown = await resultLinks(page);
+  assert.deepEqual(shown.map(([text]) => text).sort(), listed.map(([, link]) => link).sort());
+  for (let i = 0; i < shown.length; i++) {
+    const [text] = shown[i];
+    const index = listed.findIndex(([, link]) => link === text);
+    await Promise.all([page.waitForEvent("load"), page.locator(".search-link").nth(i).click()]);
+    assert.equal(await page.title(), title(index), `${text} opened ${page.url()}`);
+    await page.goBack();
+    await page.waitForFunction((n) => document.querySelectorAll(".search-link").length === n, listed.length);
+  }
+}
+
 function marks(page) {
   return page.$$eval(".search-result mark", (marks) => marks.map((m) => m.textContent));
 }
@@ -436,18 +455,7 @@ describe("a site made for the edge cases", () => {
 
   test("every result link opens its page", async () => {
     const page = await openPage();
-    await page.goto(`${server.url}/search.html?q=marker`);
-    await resultsOf(page, "marker");
-    const shown = await resultLinks(page);
-    assert.deepEqual(shown.map(([text]) => text).sort(), pages.map(([, link]) => link).sort());
-    for (let i = 0; i < shown.length; i++) {
-      const [text] = shown[i];
-      const index = pages.findIndex(([, link]) => link === text);
-      await Promise.all([page.waitForEvent("load"), page.locator(".search-link").nth(i).click()]);
-      assert.equal(await page.title(), `Page ${index}`, text);
-      await page.goBack();
-      await page.waitForFunction((n) => document.querySelectorAll(".search-link").length === n, pages.length);
-    }
+    await expectEachLinkOpens(page, `${server.url}/search.html`, "marker", pages, (index) => `Page ${index}`);
     await closePage(page);
   });
 
@@ -694,18 +702,7 @@ describe("a site made for the edge cases", () => {
     test(`over ${how}, every link to a name with "%" opens its page`, async () => {
       const page = await openPage();
       const at = how === "http" ? `${server.url}/search.html` : pathToFileURL(path.join(root, "search.html")).href;
-      await page.goto(`${at}?q=percent`);
-      await resultsOf(page, "percent");
-      const shown = await resultLinks(page);
-      assert.deepEqual(shown.map(([text]) => text).sort(), percentPages.map(([, link]) => link).sort());
-      for (let i = 0; i < shown.length; i++) {
-        const [text] = shown[i];
-        const index = percentPages.findIndex(([, link]) => link === text);
-        await Promise.all([page.waitForEvent("load"), page.locator(".search-link").nth(i).click()]);
-        assert.equal(await page.title(), `Percent ${index}`, `${text} opened ${page.url()}`);
-        await page.goBack();
-        await page.waitForFunction((n) => document.querySelectorAll(".search-link").length === n, percentPages.length);
-      }
+      await expectEachLinkOpens(page, at, "percent", percentPages, (index) => `Percent ${index}`);
       await closePage(page);
     });
   }
