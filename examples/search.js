@@ -345,7 +345,10 @@
       }
       tag = document.createElement("script");
       tag.src = databaseUrl;
-      if (charset) tag.charset = charset;
+      // Read as UTF-8 unless told otherwise, as the worker reads it: left to
+      // the browser, a file from disk would be read in the encoding of this
+      // page, which without a <meta charset> is a legacy one.
+      tag.charset = charset || "utf-8";
       tag.onload = function () {
         engine.start();
         ask();

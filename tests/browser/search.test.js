@@ -602,6 +602,19 @@ describe("a site made for the edge cases", () => {
     await closePage(page);
   });
 
+  // lazy.html has no <meta charset>: database.js, which is UTF-8 here, is
+  // still read as UTF-8, from disk as over http.
+  for (const how of ["http", "file"]) {
+    test(`over ${how}, reads database.js as UTF-8 on a page that names no charset`, async () => {
+      const page = await openPage();
+      const at = how === "http" ? `${server.url}/lazy.html` : pathToFileURL(path.join(root, "lazy.html")).href;
+      await page.goto(`${at}?q=${encodeURIComponent("f\u00fcrstenau")}`);
+      await resultsOf(page, "f\u00fcrstenau");
+      assert.deepEqual(await headings(page), ["\u00c9ric F\u00fcrstenau"]);
+      await closePage(page);
+    });
+  }
+
   // Each page listed once, and the button telling what is left of them.
   async function assertListed(page, count) {
     const shown = (await resultLinks(page)).map(([p]) => p);
