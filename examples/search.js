@@ -302,7 +302,7 @@
     // for (a second click on "Show more", or an answer given again while
     // the index is read) and is dropped, so that each page is listed once.
     function render(found) {
-      var i, note = "", items = document.createDocumentFragment();
+      var i, note = "", items = document.createDocumentFragment(), firstNew;
       if (found.offset !== 0 && !(found.query === shown.query && found.offset === shown.count && shown.complete)) return;
       if (found.corrections.length > 0) {
         note = " Nothing has " + found.corrections.map(function (pair) {
@@ -317,11 +317,16 @@
       }
       // Built apart and put in at once: one layout, not one per result.
       for (i = 0; i < found.results.length; i++) items.appendChild(resultItem(found.results[i]));
+      // The first of the rows "Show more" brought takes the focus when the
+      // button it was on goes (nothing is left to show), so that the
+      // keyboard goes on from there and not from the top of the page.
+      firstNew = found.offset > 0 && document.activeElement === more ? items.querySelector("a") : null;
       if (found.offset === 0) list.replaceChildren(items);
       else list.appendChild(items);
       shown = { query: found.query, count: found.offset + found.results.length, total: found.total, complete: found.complete };
       moreAskedAt = -1;
       more.hidden = shown.count >= shown.total;
+      if (firstNew && more.hidden) firstNew.focus();
       if (!more.hidden) more.textContent = "Show " + Math.min(PAGE_SIZE, shown.total - shown.count) + " more of " + (shown.total - shown.count);
       list.setAttribute("data-query", found.query);
       if (openFirst !== null && found.offset === 0) {

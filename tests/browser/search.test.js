@@ -594,11 +594,15 @@ describe("a site made for the edge cases", () => {
     await resultsOf(page, "heap");
     assert.equal(await status(page), "12 pages found.");
     assert.equal(await page.locator(".search-result").count(), 10);
-    await page.click(".search-more-button");
+    // From the keyboard: the button goes with the last rows, and the first
+    // of them takes the focus.
+    await page.focus(".search-more-button");
+    await page.keyboard.press("Enter");
     await page.waitForFunction(() => document.querySelectorAll(".search-result").length === 12);
     assert.ok(await page.locator(".search-more-button").isHidden());
     const shown = await resultLinks(page);
     assert.equal(new Set(shown.map(([p]) => p)).size, 12);
+    assert.equal(await page.evaluate(() => document.activeElement.getAttribute("href")), shown[10][1]);
     await closePage(page);
   });
 
