@@ -72,9 +72,9 @@ bool PassesTextTest(std::string_view text, HasWordBytes hasWordBytes) {
   return text.size() >= 3 && text[0] != '&' && hasWordBytes(text.data(), text.data() + text.size(), text.size() / 3);
 }
 
-// A test of the lead byte of a double-byte character in the system's ANSI
-// code page; null for a single-byte code page.
-using LeadByteTest = bool (*)(unsigned char);
+// The rules' test of the lead byte of a double-byte character; null for a
+// single-byte code page.
+using LeadByteTest = decltype(rtl::SystemRules::isLeadByte);
 
 // Writes a backslash of a text at `out`, doubled as a JavaScript string
 // needs it, unless the code page makes it the second byte of a double-byte
