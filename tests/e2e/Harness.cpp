@@ -415,7 +415,10 @@ std::string DefaultOutput(std::string_view entries, int count) {
 
 HeldRun::HeldRun(const Sandbox& box, const std::string& fifo, const std::vector<std::string>& arguments,
                  int defaultSignal, std::optional<std::pair<uid_t, gid_t>> user)
-    : box_(box), fifo_(box.At(fifo)), program_(box.Bin() / fs::path(CurrentTarget().program).filename()) {
+    : box_(box),
+      fifo_(box.At(fifo)),
+      out_(box.Root() / "held-run.out"),
+      program_(box.Bin() / fs::path(CurrentTarget().program).filename()) {
   if (::mkfifo(fifo_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
   if (user && ::chown(fifo_.c_str(), user->first, user->second) != 0) throw std::runtime_error("chown failed");
   fifoFd_ = ::open(fifo_.c_str(), O_RDWR | O_CLOEXEC);
@@ -429,7 +432,7 @@ HeldRun::HeldRun(const Sandbox& box, const std::string& fifo, const std::vector<
   if (child_ < 0) throw std::runtime_error("fork failed");
   if (child_ == 0) {
     if (defaultSignal != 0) ::signal(defaultSignal, SIG_DFL);
-    const int out = ::open("/dev/null", O_WRONLY);
+    const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (::chdir(box.Work().c_str()) != 0 || out < 0 || ::dup2(out, STDOUT_FILENO) < 0) ::_exit(127);
     if (user && (::setgroups(0, nullptr) != 0 || ::setgid(user->second) != 0 || ::setuid(user->first) != 0)) {
       ::_exit(125);
@@ -500,6 +503,8 @@ int HeldRun::Stop(int signal) {
   ::kill(child_, signal);
   return WaitForEnd(child_);
 }
+
+std::string HeldRun::Out() const { return ReadFile(out_); }
 
 int HeldRun::Finish() {
   ::close(fifoFd_);

@@ -242,7 +242,8 @@ inline constexpr std::string_view kCountAfterTemplate =
 std::string DefaultOutput(std::string_view entries, int count);
 
 // A run of the Linux program held in the middle of its walk: it is started
-// in the background, in work/, with standard output on /dev/null, and comes
+// in the background, in work/, with standard output on a file beside work/
+// (see Out), and comes
 // to a FIFO page (`fifo`, relative to work/, made here) whose both ends the
 // harness holds open, so that it waits for bytes that never come.
 class HeldRun {
@@ -269,10 +270,13 @@ class HeldRun {
   // Lets the program read the end of the FIFO page and run to its end: the
   // exit status, or -1 when it ended otherwise or did not end.
   int Finish();
+  // What the program has written to standard output so far.
+  std::string Out() const;
 
  private:
   const Sandbox& box_;
   std::filesystem::path fifo_;
+  std::filesystem::path out_;
   std::filesystem::path program_;
   int fifoFd_ = -1;
   pid_t child_ = -1;

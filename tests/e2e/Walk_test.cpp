@@ -408,6 +408,48 @@ TEST(Walk, FolderThatCannotBeListedIsPassedOver) {
   ExpectRun(box, {"site"}, {{"site/a.htm", "site/a.htm"}, {"site/z.htm", "site/z.htm"}}, AsUser(kNobody));
 }
 
+// A page that changes between the listing of its folder and its opening
+// (the run waits on a FIFO page listed before it) is opened as it is then:
+// one that is gone, has become a folder or a link to a device is a page that
+// cannot be opened, and the walk goes on with the next.
+struct ChangedPageCase {
+  const char* name;
+  void (*change)(const Sandbox& box, const std::string& page);
+};
+
+class ChangedPage : public testing::TestWithParam<ChangedPageCase> {};
+
+TEST_P(ChangedPage, IsAPageThatCannotBeOpened) {
+  E2E_NEEDS(Need::LinuxProgram, "a run held on a FIFO");
+  Sandbox box;
+  Page(box, "site/b.htm");
+  Page(box, "site/c.htm");
+  HeldRun run(box, "site/a.htm", {"site"});
+  ASSERT_TRUE(run.WaitUntilHeld()) << "the program never reached the FIFO page";
+  GetParam().change(box, "site/b.htm");
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_EQ(run.Out(),
+            PageLine("site/a.htm", 0) + OpenErrorLine("site/b.htm") + PageLine("site/c.htm", 1) + TotalLine(1));
+  EXPECT_EQ(box.Read("database.js"), DefaultOutput(Entry(0, "Page site/c.htm", "site/c.htm"), 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangedPage,
+                         testing::Values(ChangedPageCase{"Removed",
+                                                         [](const Sandbox& box, const std::string& page) {
+                                                           fs::remove(box.At(page));
+                                                         }},
+                                         ChangedPageCase{"BecameAFolder",
+                                                         [](const Sandbox& box, const std::string& page) {
+                                                           fs::remove(box.At(page));
+                                                           box.MakeFolder(page);
+                                                         }},
+                                         ChangedPageCase{"BecameALinkToADevice",
+                                                         [](const Sandbox& box, const std::string& page) {
+                                                           fs::remove(box.At(page));
+                                                           box.Link(page, "/dev/zero");
+                                                         }}),
+                         CaseName());
+
 // A FIFO named like a page holds the run up for nobody: with no writer it
 // reads as an empty page.
 TEST(Walk, FifoNamedLikeAPageReadsAsEmpty) {

@@ -23,25 +23,17 @@ FailureCode InputFile::Open(const std::string& path) {
   // spares every page two system calls.
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   // The entry a directory search has just delivered is opened relative to
-  // the folder being listed. A regular file that has become a link since it
-  // was listed is opened by its path, with the usual check, as is
-  // everything but a regular file.
-  bool regular = false;
+  // the folder being listed; anything else by its path.
   int fd = -1;
   posix::ListedFolder listed;
-  if (path.size() < PATH_MAX && posix::FindListedFolder(path, listed)) {
-    regular = listed.regular;
-    fd = ::openat(listed.fd, listed.name, kFlags | (regular ? O_NOFOLLOW : 0));
-  }
-  if (fd < 0) {
-    regular = false;
-    fd = ::open(path.c_str(), kFlags);
-  }
+  if (path.size() < PATH_MAX && posix::FindListedFolder(path, listed)) fd = ::openat(listed.fd, listed.name, kFlags);
+  if (fd < 0) fd = ::open(path.c_str(), kFlags);
   if (fd < 0) return FromErrno(errno);
-  // A device (a page linked to /dev/zero, say) may never end: it is refused
-  // as a file that cannot be opened, as it could not be on Windows.
+  // A device (a page linked to /dev/zero, say) may never end, and a folder
+  // (a page that has become one since it was listed) cannot be read: both
+  // are refused as files that cannot be opened, as they are on Windows.
   struct stat st {};
-  if (!regular && (::fstat(fd, &st) != 0 || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) {
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
     ::close(fd);
     return FromErrno(EACCES);
   }
