@@ -408,6 +408,26 @@ TEST(Walk, FolderThatCannotBeListedIsPassedOver) {
   ExpectRun(box, {"site"}, {{"site/a.htm", "site/a.htm"}, {"site/z.htm", "site/z.htm"}}, AsUser(kNobody));
 }
 
+// A folder that may be read but not searched gives its names and nothing
+// else: its pages cannot be opened, and its folders, one named like a page
+// among them, cannot be listed and are passed over.
+TEST(Walk, FolderThatCannotBeSearchedListsOnlyNames) {
+  E2E_NEEDS(Need::LinuxProgram, "permission bits of Linux");
+  E2E_NEEDS(Need::Root);
+  Sandbox box;
+  box.OpenToAll();
+  fs::permissions(box.Work(), fs::perms::all);
+  for (const char* path :
+       {"site/a.htm", "site/shut/b.htm", "site/shut/sub/c.htm", "site/shut/x.htm/d.htm", "site/z.htm"}) {
+    Page(box, path);
+  }
+  fs::permissions(box.At("site/shut"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const RunResult run = box.Run({"site"}, AsUser(kNobody));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            PageLine("site/a.htm", 1) + OpenErrorLine("site/shut/b.htm") + PageLine("site/z.htm", 1) + TotalLine(2));
+}
+
 // A page that changes between the listing of its folder and its opening
 // (the run waits on a FIFO page listed before it) is opened as it is then:
 // one that is gone, has become a folder or a link to a device is a page that

@@ -113,14 +113,19 @@ FolderId IdOf(const struct stat& st) {
 }
 
 // The folder bit and identity of an entry, following links. An entry that
-// cannot be followed (a dangling link, no permission) is a file.
-void Classify(int folderFd, const char* name, DirSearch::State::Entry& entry) {
+// cannot be followed (a dangling link, no permission) is a file, unless the
+// listing itself knows it for a folder: in a folder that may be read but
+// not searched, a sub-folder is still a folder (one that cannot be listed).
+void Classify(int folderFd, const char* name, unsigned char type, DirSearch::State::Entry& entry) {
   struct stat st {};
-  if (::fstatat(folderFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode)) {
-    entry.attributes = kAttrFolder;
+  if (::fstatat(folderFd, name, &st, 0) == 0) {
+    if (!S_ISDIR(st.st_mode)) return;
     entry.hasId = true;
     entry.id = IdOf(st);
+  } else if (type != DT_DIR) {
+    return;
   }
+  entry.attributes = kAttrFolder;
 }
 
 // Opens a folder that a pattern names (ending in "/"). A folder that the
@@ -158,7 +163,7 @@ bool DirSearch::Start(const std::string& pattern) {
     entry.name = component;
     const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd >= 0) {
-      Classify(folderFd, component.c_str(), entry);
+      Classify(folderFd, component.c_str(), DT_UNKNOWN, entry);
       ::close(folderFd);
     } else if (::stat(pattern.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       entry.attributes = kAttrFolder;
@@ -185,7 +190,7 @@ bool DirSearch::Start(const std::string& pattern) {
       entry.name = d->d_name;
       // A regular file needs no look-up; everything else may be a folder or
       // a link to one.
-      if (d->d_type != DT_REG) Classify(folderFd, d->d_name, entry);
+      if (d->d_type != DT_REG) Classify(folderFd, d->d_name, d->d_type, entry);
       state->entries.push_back(std::move(entry));
     }
     HoldFolder(*state, folderFd);
