@@ -8,15 +8,19 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NamedCases.h"
@@ -197,6 +201,47 @@ TEST(Console, FullPiecesGoOutInOneWriteEach) {
     reads.push_back(n < 0 ? 0 : static_cast<std::size_t>(n));
   });
   EXPECT_EQ(reads, (std::vector<std::size_t>{0, 128, 0, 128, 0, 64}));
+}
+
+// A pipe set not to block (by a parent that shares it) and full for the
+// moment is not a failure: the console waits until its reader has made
+// room, and every byte goes out in order.
+TEST(Console, PipeSetNotToBlockWaitsForItsReader) {
+  Output out;
+  OpenPipe(out);
+  ASSERT_FALSE(testing::Test::HasFatalFailure());
+  const int capacity = ::fcntl(out.write, F_GETPIPE_SZ);
+  ASSERT_GT(capacity, 0);
+  const std::string text(static_cast<std::size_t>(capacity) * 2, 'q');
+
+  // The reader waits until the pipe has no room for a piece, and a little
+  // more, so that the console meets a full pipe, then takes everything.
+  std::atomic<bool> done{false};
+  std::string got;
+  std::thread reader([&] {
+    const int piece = static_cast<int>(io::Console::kBufferSize);
+    for (int queued = 0; queued + piece <= capacity && !done; ::ioctl(out.read, FIONREAD, &queued)) ::usleep(1000);
+    ::usleep(20000);
+    pollfd readable{out.read, POLLIN, 0};
+    while (got.size() < text.size() + 2 && (!done || ::poll(&readable, 1, 0) > 0)) {
+      if (::poll(&readable, 1, 100) > 0) got += Drain(out.read);
+    }
+  });
+  io::Console console;
+  rtl::FailureCode code = 0;
+  WithStdoutOn(out.write, [&] {
+    try {
+      console.WriteLine(text);
+      console.Flush();
+    } catch (const rtl::Failure& failure) {
+      code = failure.Code();
+    }
+    done = true;
+  });
+  reader.join();
+  EXPECT_EQ(code, 0U);
+  EXPECT_EQ(got.size(), text.size() + 2);
+  EXPECT_TRUE(got == text + "\r\n");
 }
 
 // What a write that fails throws: the code of the failure; on an output that

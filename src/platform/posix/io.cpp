@@ -1,5 +1,6 @@
 // Failure codes and whole writes, shared by standard output and the files.
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,17 @@ namespace {
 // write of a gigabyte several times longer than the same bytes in pieces
 // (1.37 GB to ext4 here: 4.5 s at once, 0.65 s in pieces).
 constexpr std::size_t kWritePiece = 1 << 20;
+
+// Waits until `fd` takes bytes again, or reports why it never will (the
+// write that follows then fails with the reason); false when it cannot be
+// waited for.
+bool WaitUntilWritable(int fd) {
+  pollfd wanted{fd, POLLOUT, 0};
+  for (;;) {
+    if (::poll(&wanted, 1, -1) > 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
 
 }  // namespace
 
@@ -41,6 +53,11 @@ FailureCode WriteAll(int fd, const char* data, std::size_t size) {
     const ssize_t n = ::write(fd, data, size < kWritePiece ? size : kWritePiece);
     if (n < 0) {
       if (errno == EINTR) continue;
+      // A descriptor set not to block (standard output shared with a parent
+      // that made it so) is full for now, not failed: its reader takes the
+      // bytes in its own time, and the write waits for it as it would on a
+      // descriptor that blocks.
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && WaitUntilWritable(fd)) continue;
       return FromErrno(errno);
     }
     // A write that takes nothing would be tried forever.
