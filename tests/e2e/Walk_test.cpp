@@ -395,25 +395,22 @@ TEST_F(Links, LinkToAPageIsAPageAndADanglingLinkIsAFile) {
                          TotalLine(2));
 }
 
-TEST(Walk, FolderThatCannotBeListedIsPassedOver) {
-  E2E_NEEDS(Need::LinuxProgram, "permission bits of Linux");
-  E2E_NEEDS(Need::Root);
-  Sandbox box;
-  box.OpenToAll();
-  fs::permissions(box.Work(), fs::perms::all);
-  Page(box, "site/a.htm");
-  Page(box, "site/closed/b.htm");
-  Page(box, "site/z.htm");
-  fs::permissions(box.At("site/closed"), fs::perms::none);
-  ExpectRun(box, {"site"}, {{"site/a.htm", "site/a.htm"}, {"site/z.htm", "site/z.htm"}}, AsUser(kNobody));
-}
+// A folder that the user may not list is passed over. One that may be read
+// but not searched gives its names and nothing else: its pages cannot be
+// opened, and its folders, one named like a page among them, cannot be
+// listed and are passed over.
+struct ClosedFolderCase {
+  const char* name;
+  fs::perms rights;
+  std::vector<std::string> openErrors;
+};
 
-// A folder that may be read but not searched gives its names and nothing
-// else: its pages cannot be opened, and its folders, one named like a page
-// among them, cannot be listed and are passed over.
-TEST(Walk, FolderThatCannotBeSearchedListsOnlyNames) {
+class ClosedFolder : public testing::TestWithParam<ClosedFolderCase> {};
+
+TEST_P(ClosedFolder, GivesNoMoreThanItsRightsAllow) {
   E2E_NEEDS(Need::LinuxProgram, "permission bits of Linux");
   E2E_NEEDS(Need::Root);
+  const ClosedFolderCase& c = GetParam();
   Sandbox box;
   box.OpenToAll();
   fs::permissions(box.Work(), fs::perms::all);
@@ -421,12 +418,23 @@ TEST(Walk, FolderThatCannotBeSearchedListsOnlyNames) {
        {"site/a.htm", "site/shut/b.htm", "site/shut/sub/c.htm", "site/shut/x.htm/d.htm", "site/z.htm"}) {
     Page(box, path);
   }
-  fs::permissions(box.At("site/shut"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(box.At("site/shut"), c.rights);
   const RunResult run = box.Run({"site"}, AsUser(kNobody));
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out,
-            PageLine("site/a.htm", 1) + OpenErrorLine("site/shut/b.htm") + PageLine("site/z.htm", 1) + TotalLine(2));
+  std::string out = PageLine("site/a.htm", 1);
+  for (const std::string& page : c.openErrors) out += OpenErrorLine(page);
+  EXPECT_EQ(run.out, out + PageLine("site/z.htm", 1) + TotalLine(2));
+  EXPECT_EQ(box.Read("database.js"),
+            DefaultOutput(Entry(0, "Page site/a.htm", "site/a.htm") + Entry(1, "Page site/z.htm", "site/z.htm"), 2));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClosedFolder,
+                         testing::Values(ClosedFolderCase{"NoRights", fs::perms::none, {}},
+                                         ClosedFolderCase{
+                                             "ReadButNotSearch",
+                                             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                                             {"site/shut/b.htm"}}),
+                         CaseName());
 
 // A page that changes between the listing of its folder and its opening
 // (the run waits on a FIFO page listed before it) is opened as it is then:
