@@ -5,6 +5,7 @@
 // the unit tests of the Linux build only.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +77,44 @@ TEST_F(PosixPlatform, OutputHasNoNameUntilCommitted) {
   EXPECT_EQ(out.Commit(), 0U);
   EXPECT_EQ(Read("database.js"), "new");
   EXPECT_EQ(Names(), std::vector<std::string>{"database.js"});
+}
+
+// A file rewritten in place (it has a second name) is never left half
+// written by a signal: one that comes while it is written takes effect once
+// the file is whole and closed, or given up.
+TEST_F(PosixPlatform, SignalWaitsWhileAFileIsRewrittenInPlace) {
+  static volatile sig_atomic_t delivered = 0;
+  struct sigaction noting {
+  }, previous{};
+  noting.sa_handler = [](int) { delivered = 1; };
+  sigemptyset(&noting.sa_mask);
+  ASSERT_EQ(::sigaction(SIGUSR1, &noting, &previous), 0);
+  for (const bool committed : {true, false}) {
+    SCOPED_TRACE(committed ? "committed" : "given up");
+    Write("database.js", "the old text, longer than the new");
+    ASSERT_EQ(::link("database.js", "other.js"), 0);
+    delivered = 0;
+    bool whileWritten = true;
+    {
+      platform::OutputFile out;
+      ASSERT_EQ(out.Create("database.js"), 0U);
+      ASSERT_EQ(out.Reserve(8), 0U);
+      ASSERT_EQ(out.Write("new text", 8), 0U);
+      ::raise(SIGUSR1);
+      whileWritten = delivered != 0;
+      if (committed) {
+        EXPECT_EQ(out.Commit(), 0U);
+      }
+    }
+    EXPECT_FALSE(whileWritten);
+    EXPECT_TRUE(delivered != 0);
+    if (committed) {
+      EXPECT_EQ(Read("other.js"), "new text");
+    }
+    fs::remove("database.js");
+    fs::remove("other.js");
+  }
+  ::sigaction(SIGUSR1, &previous, nullptr);
 }
 
 TEST_F(PosixPlatform, OutputThroughAChainOfLinksReplacesTheFinalTarget) {

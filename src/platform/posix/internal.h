@@ -42,6 +42,13 @@ void ForgetTemporary();
 // ignored or to be handled otherwise keeps its disposition.
 void RemoveTemporaryOnInterruption();
 
+// Holds back every signal from HoldSignals to ReleaseSignals, while a file
+// is rewritten in place: a signal that comes meanwhile takes effect once the
+// file is whole, so that an interruption never leaves it half old, half new.
+// Either call is a no-op when signals are already held, or not.
+void HoldSignals();
+void ReleaseSignals();
+
 // Holds back every signal while it lives, so that a temporary is never
 // made without being noted, nor named without being noted.
 class SignalsHeld {

@@ -154,6 +154,7 @@ FailureCode RewriteInPlace(const std::string& target, int from) {
   if (::fstat(from, &st) != 0) return FromErrno(errno);
   const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return FromErrno(errno);
+  const posix::SignalsHeld held;
   FailureCode failure = ReserveSpace(fd, static_cast<std::uint64_t>(st.st_size));
   if (failure == 0) failure = CopyWhole(fd, from, st.st_size);
   if (failure == 0 && ::ftruncate(fd, st.st_size) != 0) failure = FromErrno(errno);
@@ -225,6 +226,7 @@ void OutputFile::Discard() {
     temporary_.clear();
   }
   unnamed_ = false;
+  if (inPlace_) posix::ReleaseSignals();
   inPlace_ = false;
 }
 
@@ -299,6 +301,9 @@ FailureCode OutputFile::Open(const std::string& path, bool inPlaceAllowed) {
   handle_ = fd;
   inPlace_ = true;
   writeBack_ = true;
+  // From here until the file is whole and closed (or given up), a signal
+  // waits: the old text is about to be overwritten.
+  posix::HoldSignals();
   return 0;
 }
 
@@ -347,6 +352,10 @@ FailureCode OutputFile::Commit() {
     }
   }
   if (FailureCode failure = posix::CloseFd(fd)) return failure;
+  if (inPlace_) {
+    inPlace_ = false;
+    posix::ReleaseSignals();
+  }
   if (temporary_.empty()) return 0;
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) return FromErrno(errno);
   posix::ForgetTemporary();

@@ -14,6 +14,10 @@ namespace {
 char gTemporary[PATH_MAX + 1];
 volatile sig_atomic_t gHasTemporary = 0;
 
+// The signal mask from before HoldSignals, while signals are held.
+sigset_t gMaskBeforeHold;
+bool gSignalsHeld = false;
+
 void RemoveTemporaryAndDie(int signal) {
   const int saved = errno;
   if (gHasTemporary != 0) ::unlink(gTemporary);
@@ -61,6 +65,20 @@ void ForgetTemporary() { gHasTemporary = 0; }
 void RemoveTemporaryOnInterruption() {
   for (const int signal : kEndingSignals) Install(signal);
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) Install(signal);
+}
+
+void HoldSignals() {
+  if (gSignalsHeld) return;
+  sigset_t all;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &gMaskBeforeHold);
+  gSignalsHeld = true;
+}
+
+void ReleaseSignals() {
+  if (!gSignalsHeld) return;
+  gSignalsHeld = false;
+  ::pthread_sigmask(SIG_SETMASK, &gMaskBeforeHold, nullptr);
 }
 
 SignalsHeld::SignalsHeld() : saved_() {
