@@ -42,10 +42,11 @@ void ForgetTemporary();
 // ignored or to be handled otherwise keeps its disposition.
 void RemoveTemporaryOnInterruption();
 
-// Holds back every signal from HoldSignals to ReleaseSignals, while a file
-// is rewritten in place: a signal that comes meanwhile takes effect once the
-// file is whole, so that an interruption never leaves it half old, half new.
-// Either call is a no-op when signals are already held, or not.
+// Holds back the signals that come from outside (every one but those of a
+// fault) from HoldSignals to ReleaseSignals, while a file is rewritten in
+// place: a signal that comes meanwhile takes effect once the file is whole,
+// so that an interruption never leaves it half old, half new. Either call
+// is a no-op when signals are already held, or not.
 void HoldSignals();
 void ReleaseSignals();
 

@@ -69,9 +69,12 @@ void RemoveTemporaryOnInterruption() {
 
 void HoldSignals() {
   if (gSignalsHeld) return;
-  sigset_t all;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_BLOCK, &all, &gMaskBeforeHold);
+  // Every signal but those of a fault in the program itself, which no wait
+  // would help and which a sanitizer reports.
+  sigset_t held;
+  sigfillset(&held);
+  for (const int fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS}) sigdelset(&held, fault);
+  ::pthread_sigmask(SIG_BLOCK, &held, &gMaskBeforeHold);
   gSignalsHeld = true;
 }
 
