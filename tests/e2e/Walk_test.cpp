@@ -438,16 +438,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClosedFolder,
 
 // A page that changes between the listing of its folder and its opening
 // (the run waits on a FIFO page listed before it) is opened as it is then:
-// one that is gone, has become a folder or a link to a device is a page that
-// cannot be opened, and the walk goes on with the next.
+// one that is gone or has become a link to a device is a page that cannot be
+// opened, one that has become a folder holds no text, and either way the
+// walk goes on with the next.
 struct ChangedPageCase {
   const char* name;
   void (*change)(const Sandbox& box, const std::string& page);
+  bool opens = false;
 };
 
 class ChangedPage : public testing::TestWithParam<ChangedPageCase> {};
 
-TEST_P(ChangedPage, IsAPageThatCannotBeOpened) {
+TEST_P(ChangedPage, WalkGoesOn) {
   E2E_NEEDS(Need::LinuxProgram, "a run held on a FIFO");
   Sandbox box;
   Page(box, "site/b.htm");
@@ -456,8 +458,9 @@ TEST_P(ChangedPage, IsAPageThatCannotBeOpened) {
   ASSERT_TRUE(run.WaitUntilHeld()) << "the program never reached the FIFO page";
   GetParam().change(box, "site/b.htm");
   EXPECT_EQ(run.Finish(), 0);
-  EXPECT_EQ(run.Out(),
-            PageLine("site/a.htm", 0) + OpenErrorLine("site/b.htm") + PageLine("site/c.htm", 1) + TotalLine(1));
+  EXPECT_EQ(run.Out(), PageLine("site/a.htm", 0) +
+                           (GetParam().opens ? PageLine("site/b.htm", 0) : OpenErrorLine("site/b.htm")) +
+                           PageLine("site/c.htm", 1) + TotalLine(1));
   EXPECT_EQ(box.Read("database.js"), DefaultOutput(Entry(0, "Page site/c.htm", "site/c.htm"), 1));
 }
 
@@ -470,7 +473,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangedPage,
                                                          [](const Sandbox& box, const std::string& page) {
                                                            fs::remove(box.At(page));
                                                            box.MakeFolder(page);
-                                                         }},
+                                                         },
+                                                         true},
                                          ChangedPageCase{"BecameALinkToADevice",
                                                          [](const Sandbox& box, const std::string& page) {
                                                            fs::remove(box.At(page));

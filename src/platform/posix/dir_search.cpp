@@ -17,6 +17,7 @@ struct DirSearch::State {
   struct Entry {
     std::string name;
     std::uint32_t attributes = 0;
+    bool regular = false;  // a regular file, not a link to one
     bool hasId = false;
     FolderId id;
   };
@@ -101,6 +102,7 @@ bool posix::FindListedFolder(const std::string& path, ListedFolder& folder) {
   }
   folder.fd = search->folderFd;
   folder.name = entry.name.c_str();
+  folder.regular = entry.regular;
   return true;
 }
 
@@ -190,7 +192,11 @@ bool DirSearch::Start(const std::string& pattern) {
       entry.name = d->d_name;
       // A regular file needs no look-up; everything else may be a folder or
       // a link to one.
-      if (d->d_type != DT_REG) Classify(folderFd, d->d_name, d->d_type, entry);
+      if (d->d_type == DT_REG) {
+        entry.regular = true;
+      } else {
+        Classify(folderFd, d->d_name, d->d_type, entry);
+      }
       state->entries.push_back(std::move(entry));
     }
     HoldFolder(*state, folderFd);

@@ -23,17 +23,27 @@ FailureCode InputFile::Open(const std::string& path) {
   // spares every page two system calls.
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   // The entry a directory search has just delivered is opened relative to
-  // the folder being listed; anything else by its path.
+  // the folder being listed. A regular file in the listing needs no second
+  // look at its type: it is opened without following a link, so one that has
+  // become a link since is opened by its path, with the check below, as is
+  // everything but a regular file.
+  bool regular = false;
   int fd = -1;
   posix::ListedFolder listed;
-  if (path.size() < PATH_MAX && posix::FindListedFolder(path, listed)) fd = ::openat(listed.fd, listed.name, kFlags);
-  if (fd < 0) fd = ::open(path.c_str(), kFlags);
+  if (path.size() < PATH_MAX && posix::FindListedFolder(path, listed)) {
+    regular = listed.regular;
+    fd = ::openat(listed.fd, listed.name, kFlags | (regular ? O_NOFOLLOW : 0));
+  }
+  if (fd < 0) {
+    regular = false;
+    fd = ::open(path.c_str(), kFlags);
+  }
   if (fd < 0) return FromErrno(errno);
   // A device (a page linked to /dev/zero, say) may never end, and a folder
-  // (a page that has become one since it was listed) cannot be read: both
-  // are refused as files that cannot be opened, as they are on Windows.
+  // cannot be read: both are refused as files that cannot be opened, as they
+  // are on Windows.
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+  if (!regular && (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) {
     ::close(fd);
     return FromErrno(EACCES);
   }
@@ -59,8 +69,11 @@ FailureCode InputFile::Read(char* buffer, std::size_t size, std::size_t& got) {
       return 0;  // a FIFO that nobody writes: the end
     }
     // A pipe whose writer has gone reads as its end (no error) here; EPIPE
-    // is what a broken pipe would give, and counts as the end as well.
-    return errno == EPIPE ? 0 : FromErrno(errno);
+    // is what a broken pipe would give, and counts as the end as well. A
+    // listed regular file that has become a folder before it was opened
+    // (EISDIR) holds no text: it reads as an empty page rather than ending
+    // the run, without a look at every page's type to tell it sooner.
+    return errno == EPIPE || errno == EISDIR ? 0 : FromErrno(errno);
   }
 }
 

@@ -78,6 +78,7 @@ void NoteStdoutState();
 struct ListedFolder {
   int fd = -1;                 // the folder, held open by the search
   const char* name = nullptr;  // the entry just delivered, within it
+  bool regular = false;        // the listing found a regular file, not a link
 };
 
 // Fills `folder` when `path` names the entry that the innermost live search
