@@ -165,6 +165,46 @@ TEST_F(WindowsTest, NamesLongerThan259BytesFailToOpen) {
   EXPECT_EQ(box.Read("database.js"), DefaultOutput(Entry(0, "Fits in 259", LinkOf(printed) + "/a.htm"), 1));
 }
 
+// --- the program's folder --------------------------------------------------
+
+// The template is found beside the program wherever that lies: in a folder
+// with spaces, or one whose name the ANSI code page cannot spell (no ANSI
+// code page has Devanagari), which the program reaches by its short name.
+struct ProgramFolderCase {
+  const char* name;
+  std::string folder;
+};
+
+using WindowsProgramFolder = WindowsCases<ProgramFolderCase>;
+
+TEST_P(WindowsProgramFolder, HoldsTheTemplateThatIsUsed) {
+  E2E_NEEDS(Need::Wine, "wine keeps a short name for every folder");
+  Sandbox box;
+  Page(box, "a.htm");
+  const fs::path program = fs::path(CurrentTarget().program).filename();
+  box.MakeFolder(GetParam().folder);
+  fs::copy_file(box.Bin() / program, box.At(GetParam().folder) / program);
+  fs::copy_file(box.Bin() / "_database.js", box.At(GetParam().folder) / "_database.js");
+  RunOptions options;
+  options.program = GetParam().folder + "/" + program.string();
+
+  ExpectReached(box, box.Run({"a.htm"}, options), {{"a.htm", "a.htm"}});
+
+  // The failure report still names the program's own file.
+  fs::remove(box.At("database.js"));
+  box.MakeFolder("database.js");
+  const RunResult failed = box.Run({"a.htm"}, options);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_TRUE(MatchesFailureReport(failed.out, PageLine("a.htm", 1), "EInOutError", "File access denied."))
+      << testing::PrintToString(failed.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowsProgramFolder,
+                         testing::Values(ProgramFolderCase{"Spaces", "my tools"},
+                                         ProgramFolderCase{"LettersNoCodePageSpells",
+                                                           "tools \xe0\xa4\xa8\xe0\xa4\xae"}),
+                         CaseName());
+
 // --- a double-byte code page ----------------------------------------------
 
 bool HasJapaneseLocale() {
