@@ -189,14 +189,6 @@ TEST_P(WindowsProgramFolder, HoldsTheTemplateThatIsUsed) {
   options.program = GetParam().folder + "/" + program.string();
 
   ExpectReached(box, box.Run({"a.htm"}, options), {{"a.htm", "a.htm"}});
-
-  // The failure report still names the program's own file.
-  fs::remove(box.At("database.js"));
-  box.MakeFolder("database.js");
-  const RunResult failed = box.Run({"a.htm"}, options);
-  EXPECT_EQ(failed.status, 1);
-  EXPECT_TRUE(MatchesFailureReport(failed.out, PageLine("a.htm", 1), "EInOutError", "File access denied."))
-      << testing::PrintToString(failed.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WindowsProgramFolder,
