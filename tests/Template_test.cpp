@@ -176,6 +176,39 @@ TEST(Template, FindPlaceholderInALargeText) {
   }
 }
 
+// Upper-casing as the system does it in code page 932: a lead byte and the
+// byte after it are one character, whatever that byte is (a pair that is no
+// character of the code page becomes its replacement, "\x81\x45"); ASCII
+// letters become capitals.
+void ShiftJisUpper(char* text, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (testing_rules::IsShiftJisLead(c) && i + 1 < length && text[i + 1] != '\0') {
+      const auto second = static_cast<unsigned char>(text[++i]);
+      if (second < 0x40 || second == 0x7F || second > 0xFC) text[i - 1] = '\x81', text[i] = '\x45';
+    } else if (c >= 'a' && c <= 'z') {
+      text[i] = static_cast<char>(c - 32);
+    }
+  }
+}
+
+// A template larger than a window of the search, with a double-byte
+// character across a window's start (its second byte, 0x9F, is also a lead
+// byte) and a placeholder right after it: the placeholder is found and
+// filled, wherever the character stands around the window's start.
+TEST(Template, PlaceholderAfterACharacterAcrossAWindowsStart) {
+  constexpr rtl::SystemRules shiftJis{"\\/:", '\\', false, testing_rules::IsShiftJisLead, ShiftJisUpper};
+  constexpr std::size_t kWindow = std::size_t{1} << 16;
+  for (const std::size_t lead : {kWindow - 2, kWindow - 1, kWindow, 2 * kWindow - 1}) {
+    std::string text(lead, 'a');
+    text += "\x88\x9f$DataBase$ $RecordCount$";
+    text += std::string(kWindow, 'b');
+    EXPECT_EQ(rtl::FindPlaceholder(text, rtl::kDataBasePlaceholder, shiftJis), lead + 2) << "lead byte at " << lead;
+    const std::string filled = Fill(text, "[E]", "6", shiftJis);
+    EXPECT_EQ(filled, std::string(lead, 'a') + "\x88\x9f[E] 6" + std::string(kWindow, 'b')) << "lead byte at " << lead;
+  }
+}
+
 // The head is what can be written before the entry block is complete: the
 // filled template must begin with it and then the entries, for any count.
 TEST(Template, HeadBeforeEntries) {

@@ -1,5 +1,6 @@
 #include "rtl/Template.h"
 
+#include <algorithm>
 #include <string>
 
 #include "rtl/PathRules.h"
@@ -26,15 +27,36 @@ std::size_t FindPlaceholder(std::string_view text, std::string_view placeholder,
   // its place, so a position in the window is one in the text. Each window
   // reaches a placeholder's length less one into the next, so that every
   // occurrence lies whole in the window where it begins.
+  //
+  // The system's upper-casing reads a double-byte character whole, and takes
+  // the byte after a lead byte for its second byte, whatever it is: a window
+  // that began or ended inside a character would pair bytes that are not one,
+  // and could swallow the "$" of a placeholder beside it. Each window begins
+  // and ends on a character boundary.
   constexpr std::size_t kWindow = std::size_t{1} << 16;
   const std::size_t reach = kWindow + upperPlaceholder.size() - 1;
-  // Character boundaries are walked forward once, in step with the search.
+  // Character boundaries are walked forward once, in step with the search,
+  // and once more in step with the windows' starts.
   std::size_t boundary = 0;
+  std::size_t windowBoundary = 0;
   for (std::size_t start = from; start + upperPlaceholder.size() <= text.size(); start += kWindow) {
-    const std::string window = UpperCased(text.substr(start, reach), rules);
-    for (std::size_t at = window.find(upperPlaceholder); at != std::string::npos;
+    std::size_t begin = start;
+    std::size_t end = std::min(text.size(), start + reach);
+    if (rules.isLeadByte != nullptr) {
+      for (;;) {
+        const std::size_t n = CharLength(rules, text, windowBoundary);
+        if (windowBoundary + n > start) break;
+        windowBoundary += n;
+      }
+      begin = windowBoundary;
+      std::size_t last = begin;
+      while (last < end) last += CharLength(rules, text, last);
+      end = last;
+    }
+    const std::string window = UpperCased(text.substr(begin, end - begin), rules);
+    for (std::size_t at = window.find(upperPlaceholder, start - begin); at != std::string::npos;
          at = window.find(upperPlaceholder, at + 1)) {
-      const std::size_t found = start + at;
+      const std::size_t found = begin + at;
       if (rules.isLeadByte == nullptr) return found;
       while (boundary < found) boundary += CharLength(rules, text, boundary);
       if (boundary == found) return found;

@@ -165,6 +165,38 @@ TEST_F(WindowsTest, NamesLongerThan259BytesFailToOpen) {
   EXPECT_EQ(box.Read("database.js"), DefaultOutput(Entry(0, "Fits in 259", LinkOf(printed) + "/a.htm"), 1));
 }
 
+// --- the program's folder --------------------------------------------------
+
+// The template is found beside the program wherever that lies: in a folder
+// with spaces, or one whose name the ANSI code page cannot spell (no ANSI
+// code page has Devanagari), which the program reaches by its short name.
+struct ProgramFolderCase {
+  const char* name;
+  std::string folder;
+};
+
+using WindowsProgramFolder = WindowsCases<ProgramFolderCase>;
+
+TEST_P(WindowsProgramFolder, HoldsTheTemplateThatIsUsed) {
+  E2E_NEEDS(Need::Wine, "wine keeps a short name for every folder");
+  Sandbox box;
+  Page(box, "a.htm");
+  const fs::path program = fs::path(CurrentTarget().program).filename();
+  box.MakeFolder(GetParam().folder);
+  fs::copy_file(box.Bin() / program, box.At(GetParam().folder) / program);
+  fs::copy_file(box.Bin() / "_database.js", box.At(GetParam().folder) / "_database.js");
+  RunOptions options;
+  options.program = GetParam().folder + "/" + program.string();
+
+  ExpectReached(box, box.Run({"a.htm"}, options), {{"a.htm", "a.htm"}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowsProgramFolder,
+                         testing::Values(ProgramFolderCase{"Spaces", "my tools"},
+                                         ProgramFolderCase{"LettersNoCodePageSpells",
+                                                           "tools \xe0\xa4\xa8\xe0\xa4\xae"}),
+                         CaseName());
+
 // --- a double-byte code page ----------------------------------------------
 
 bool HasJapaneseLocale() {
@@ -176,6 +208,14 @@ bool HasJapaneseLocale() {
   return names.find("ja_JP.utf8") != std::string::npos;
 }
 
+// Runs the program under wine with a Japanese locale, in which the ANSI code
+// page is 932 (Shift-JIS).
+RunResult RunInJapanese(const Sandbox& box, const std::string& arguments) {
+  const fs::path program = box.Bin() / fs::path(CurrentTarget().program).filename();
+  return Shell(box,
+               "LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 " + LauncherWords() + Quote(program.string()) + " " + arguments);
+}
+
 // Under wine with a Japanese locale the ANSI code page is 932 (Shift-JIS),
 // in which 0x5C, the backslash, is the second byte of many characters ("\x83\x5C",
 // "\x95\x5C"). Such a byte stays as it is in database.js, where doubling it
@@ -184,13 +224,27 @@ TEST_F(WindowsTest, DoubleByteCodePageKeepsBackslashBytesInsideCharacters) {
   E2E_NEEDS(HasJapaneseLocale(), "the locale ja_JP.UTF-8 is not generated");
   Sandbox box;
   box.Write("a.htm", "<p>Win \x83\\\x83\x74\x83\x67 \x95\\\\ end</p>\r\n<p>one\r\n\x95\\</p>\r\n");
-  const fs::path program = box.Bin() / fs::path(CurrentTarget().program).filename();
-  const RunResult run =
-      Shell(box, "LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 " + LauncherWords() + Quote(program.string()) + " a.htm");
+  const RunResult run = RunInJapanese(box, "a.htm");
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(box.Read("database.js"),
             DefaultOutput(
                 Entry(0, "Win \x83\\\x83\x74\x83\x67 \x95\\\\\\ end", "a.htm") + Entry(1, "one \x95\\", "a.htm"), 2));
+}
+
+// The placeholders of a template are matched in the system's upper case,
+// which reads a double-byte character whole. In a template of more than
+// 64 KiB, one right after a character that stands across the 64 KiB mark
+// (its second byte, 0x9F, could begin a character too) is filled all the
+// same.
+TEST_F(WindowsTest, DoubleByteCodePageFillsAPlaceholderAfterACharacterAcrossTheWindow) {
+  E2E_NEEDS(HasJapaneseLocale(), "the locale ja_JP.UTF-8 is not generated");
+  Sandbox box;
+  box.Write("a.htm", "<p>Hello world</p>\n");
+  const std::string head = "//" + std::string(65533, 'x') + "\x88\x9f";  // the lead byte at 65535
+  box.WriteTemplate(head + "$DataBase$\nvar n = $RecordCount$;\n");
+  const RunResult run = RunInJapanese(box, "a.htm");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(box.Read("database.js"), head + Entry(0, "Hello world", "a.htm") + "\r\nvar n = 1;\r\n\r\n");
 }
 
 // --- attributes ------------------------------------------------------------

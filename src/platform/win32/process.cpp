@@ -57,19 +57,64 @@ void PrepareProcess(int, char**) {
   win32::RemoveTemporaryOnInterruption();
 }
 
-std::string ProgramPath() {
-  std::string path(MAX_PATH, '\0');
+namespace {
+
+// A text that a call fills into a buffer of the size it is given: it
+// returns its length, 0 on failure, or the size it would need (at least the
+// buffer's) when the buffer is too small.
+template <typename Char, typename Fill>
+std::basic_string<Char> Filled(Fill fill) {
+  std::basic_string<Char> text(MAX_PATH, Char{});
   for (;;) {
-    const DWORD n = ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    const DWORD n = fill(text.data(), static_cast<DWORD>(text.size()));
     if (n == 0) return {};
-    if (n < path.size()) {
-      path.resize(n);
-      return path;
+    if (n < text.size()) {
+      text.resize(n);
+      return text;
     }
-    // Cut short: try again with room for more.
-    if (path.size() >= 32768) return {};
-    path.resize(path.size() * 2);
+    if (text.size() >= 32768) return {};
+    text.resize(std::max<std::size_t>(text.size() * 2, n));
   }
+}
+
+enum class Spelling { Exact, Lossy, Unknown };
+
+// Whether the ANSI code page spells `wide` exactly: no character replaced
+// by "?" or by a look-alike ("e" for "é").
+Spelling AnsiSpelling(const std::wstring& wide, std::string* ansi = nullptr) {
+  BOOL replaced = FALSE;
+  const int length = static_cast<int>(wide.size());
+  const int n =
+      ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, nullptr, 0, nullptr, &replaced);
+  // A code page that takes no such question (UTF-8) spells everything.
+  if (n <= 0) return Spelling::Unknown;
+  if (replaced) return Spelling::Lossy;
+  if (ansi == nullptr) return Spelling::Exact;
+  ansi->assign(static_cast<std::size_t>(n), '\0');
+  if (::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, ansi->data(), n, nullptr, &replaced) !=
+          n ||
+      replaced) {
+    return Spelling::Lossy;
+  }
+  return Spelling::Exact;
+}
+
+}  // namespace
+
+std::string ProgramPath() {
+  const std::string path =
+      Filled<char>([](char* buffer, DWORD size) { return ::GetModuleFileNameA(nullptr, buffer, size); });
+  // A folder whose name the ANSI code page cannot spell comes out with "?"
+  // or a look-alike letter in it, naming no folder or another one, and the
+  // template beside the program would not be found. Its short name, where
+  // the volume keeps one, is spelled in ASCII, and the ANSI calls reach it.
+  const std::wstring wide =
+      Filled<wchar_t>([](wchar_t* buffer, DWORD size) { return ::GetModuleFileNameW(nullptr, buffer, size); });
+  if (path.empty() || wide.empty() || AnsiSpelling(wide) != Spelling::Lossy) return path;
+  const std::wstring shortPath =
+      Filled<wchar_t>([&wide](wchar_t* buffer, DWORD size) { return ::GetShortPathNameW(wide.c_str(), buffer, size); });
+  std::string spelled;
+  return !shortPath.empty() && AnsiSpelling(shortPath, &spelled) == Spelling::Exact ? spelled : path;
 }
 
 std::vector<std::string> Arguments() { return rtl::SplitCommandLine(::GetCommandLineA(), NativeRules()); }
