@@ -63,7 +63,11 @@
 
   // A link is a page path relative to where the index was built. One that
   // begins like a URL scheme ("javascript:", "mailto:") is a file name, so
-  // it is kept relative; "#" and "?" are parts of the name, not of the URL.
+  // it is kept relative; "#" and "?" are parts of the name, not of the URL,
+  // and so is a space, which a browser would strip from either end of the
+  // link (" javascript:..." would become a script to run, "a.htm " another
+  // page). An absolute path given with two slashes ("//srv/www", as the
+  // indexer writes it when run so) is one path, not a link to a host.
   // The indexer writes the page's bytes as they are but for a few, which it
   // percent-encodes in upper-case hex: '"' as %22, a backslash that is a
   // name byte as %5C, the control bytes as %01 to %1F and %7F. Those are
@@ -71,10 +75,10 @@
   // (a file "100%.htm" or "%41.htm"), written %25. A name that itself holds
   // one of those escapes ("x%22y.htm") cannot be told from the byte it
   // stands for: the format leaves it ambiguous, and it is read as the byte.
-  var NAME_BYTE = /%(?!22|5C|0[1-9A-F]|1[0-9A-F]|7F)|[#?]/g;
+  var NAME_BYTE = /%(?!22|5C|0[1-9A-F]|1[0-9A-F]|7F)|[#? ]/g;
 
   function pageHref(link) {
-    var href = link.replace(NAME_BYTE, function (c) { return c === "%" ? "%25" : encodeURIComponent(c); });
+    var href = link.replace(NAME_BYTE, function (c) { return c === "%" ? "%25" : encodeURIComponent(c); }).replace(/^\/{2,}/, "/");
     return /^[A-Za-z][A-Za-z0-9+.\-]*:/.test(href) ? "./" + href : href;
   }
 

@@ -353,6 +353,8 @@ describe("a site made for the edge cases", () => {
     ["say \"hi\".htm", "say %22hi%22.htm"],
     ["back\\slash.htm", "back%5Cslash.htm"],
     ["javascript:void(0).htm", "javascript:void(0).htm"],
+    // A browser strips spaces from the start of a link.
+    [" javascript:alert(1).htm", " javascript:alert(1).htm"],
     ["a#1.htm", "a#1.htm"],
     ["what?.htm", "what?.htm"],
     ["<b>.htm", "<b>.htm"],
@@ -420,6 +422,12 @@ describe("a site made for the edge cases", () => {
       ...Object.keys(rankedPages), ...Array.from({ length: 12 }, (_, n) => `heap${n + 1}.htm`),
       ...percentPages.map(([name]) => name)],
       { cwd: root, stdio: "pipe" });
+    // A page indexed by an absolute path that begins with "//".
+    fs.mkdirSync(path.join(root, "absolute"));
+    for (const name of pageFiles) fs.copyFileSync(path.join(examples, name), path.join(root, "absolute", name));
+    fs.writeFileSync(path.join(root, "absolute", "far.htm"), "<title>Far</title><p>a distant page</p>");
+    execFileSync(path.join(root, "bin", "zanthor"), ["/" + path.join(root, "absolute", "far.htm")],
+      { cwd: path.join(root, "absolute"), stdio: "pipe" });
     fs.mkdirSync(path.join(root, "more"));
     for (const name of pageFiles) fs.copyFileSync(path.join(examples, name), path.join(root, "more", name));
     fs.writeFileSync(path.join(root, "more", "index.html"),
@@ -453,9 +461,20 @@ describe("a site made for the edge cases", () => {
     if (root) fs.rmSync(root, { recursive: true, force: true });
   });
 
-  test("every result link opens its page", async () => {
+  for (const how of ["http", "file"]) {
+    test(`over ${how}, every result link opens its page`, async () => {
+      const page = await openPage();
+      const at = how === "http" ? `${server.url}/search.html` : pathToFileURL(path.join(root, "search.html")).href;
+      await expectEachLinkOpens(page, at, "marker", pages, (index) => `Page ${index}`);
+      await closePage(page);
+    });
+  }
+
+  test("from file://, a link the program wrote from an absolute path given with two slashes opens its page", async () => {
     const page = await openPage();
-    await expectEachLinkOpens(page, `${server.url}/search.html`, "marker", pages, (index) => `Page ${index}`);
+    const far = "/" + path.join(root, "absolute", "far.htm");
+    await expectEachLinkOpens(page, pathToFileURL(path.join(root, "absolute", "search.html")).href, "distant",
+      [[null, far]], () => "Far");
     await closePage(page);
   });
 
