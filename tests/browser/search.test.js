@@ -413,13 +413,17 @@ describe("a site made for the edge cases", () => {
       '<title>Two lines</title><script src="database.js"></script><script src="search.js"></script>');
     for (const [name, content] of Object.entries(rankedPages)) fs.writeFileSync(path.join(root, name), content);
     for (let n = 1; n <= 12; n++) fs.writeFileSync(path.join(root, `heap${n}.htm`), `<title>Heap ${n}</title><p>a stone heap</p>`);
+    // Words far wider than a phone's screen, in the title and the text.
+    const wide = "sprawl".repeat(30);
+    fs.writeFileSync(path.join(root, "wide.htm"),
+      `<title>${wide}</title><p>a ${wide} and https://example.org/${wide}/${wide}</p>`);
     // The program with its template, as the build lays them out.
     fs.mkdirSync(path.join(root, "bin"));
     fs.copyFileSync(program, path.join(root, "bin", "zanthor"));
     fs.chmodSync(path.join(root, "bin", "zanthor"), 0o755);
     fs.copyFileSync(path.join(repoRoot, "template", "_database.js"), path.join(root, "bin", "_database.js"));
     execFileSync(path.join(root, "bin", "zanthor"), [...pages.map(([name]) => name), "long.htm", "many.htm",
-      ...Object.keys(rankedPages), ...Array.from({ length: 12 }, (_, n) => `heap${n + 1}.htm`),
+      ...Object.keys(rankedPages), ...Array.from({ length: 12 }, (_, n) => `heap${n + 1}.htm`), "wide.htm",
       ...percentPages.map(([name]) => name)],
       { cwd: root, stdio: "pipe" });
     // A page indexed by an absolute path that begins with "//".
@@ -603,6 +607,16 @@ describe("a site made for the edge cases", () => {
       ["untitled.htm", "untitled.htm"],
     ]);
     assert.equal(await page.locator("#site-search b").count(), 0);
+    await closePage(page);
+  });
+
+  test("on a narrow screen, wraps long words rather than widen the page", async () => {
+    const page = await openPage();
+    await page.setViewportSize({ width: 320, height: 600 });
+    await page.goto(`${server.url}/search.html?q=sprawl`);
+    await resultsOf(page, "sprawl");
+    assert.ok(await page.locator(".search-link[href='wide.htm']").isVisible());
+    assert.deepEqual(await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.clientWidth]), [320, 320]);
     await closePage(page);
   });
 
