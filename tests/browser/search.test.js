@@ -301,6 +301,21 @@ describe("the example search page", () => {
     await closePage(page);
   });
 
+  test("shows where the focus is in the box also in forced colours (high contrast)", async () => {
+    const page = await openPage();
+    await page.emulateMedia({ forcedColors: "active" });
+    await page.goto(`${site.url}/search.html`);
+    await page.addStyleTag({ content: "#search-box { caret-color: transparent }" });
+    const box = await page.locator("#search-box").boundingBox();
+    // A strip just above the box, where its focus ring is drawn.
+    const strip = { x: box.x, y: box.y - 5, width: box.width, height: 4 };
+    await page.evaluate(() => document.activeElement.blur());
+    const unfocused = await page.screenshot({ clip: strip });
+    await page.focus("#search-box");
+    assert.ok(!unfocused.equals(await page.screenshot({ clip: strip })), "the focused box looks the same");
+    await closePage(page);
+  });
+
   test("over http, loads and searches the index in a worker, never on the page", async () => {
     const page = await openPage();
     const workers = [];
