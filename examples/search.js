@@ -108,6 +108,9 @@
     var item = element("li", "search-result"), link = element("a", "search-link"), texts, i;
     link.href = pageHref(result.link);
     link.appendChild(element("span", "search-title", result.title || result.link.replace(/^.*\//, "")));
+    // Kept apart also where no stylesheet sets them on lines of their own,
+    // on the screen and in the link's name as read aloud.
+    link.appendChild(document.createTextNode(" "));
     link.appendChild(element("span", "search-path", result.link));
     item.appendChild(link);
     if (result.snippets.length > 0) {

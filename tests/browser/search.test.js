@@ -635,6 +635,14 @@ describe("a site made for the edge cases", () => {
     await closePage(page);
   });
 
+  test("without its stylesheet, shows a result's title and path apart", async () => {
+    const page = await openPage();
+    await page.goto(`${server.url}/lazy.html?q=otters`);
+    await resultsOf(page, "otters");
+    assert.equal(await page.locator(".search-link").first().innerText(), "Otters of the river otters.htm");
+    await closePage(page);
+  });
+
   test("shows ten results, and more on asking", async () => {
     const page = await openPage();
     await page.goto(`${server.url}/lazy.html?q=heap`);
