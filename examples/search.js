@@ -236,7 +236,6 @@
     status.id = "search-status";
     status.className = "search-status";
     status.setAttribute("role", "status");
-    status.setAttribute("aria-live", "polite");
     list.setAttribute("aria-label", "Search results");
     more.type = "button";
     more.hidden = true;
@@ -248,7 +247,12 @@
     container.appendChild(more);
     container.setAttribute("data-state", "idle");
 
-    function setStatus(text, kind) {
+    // The status is read aloud when it changes, but for the figures of the
+    // load's progress and the answers again to a query while the index is
+    // still read (`quiet`): those come several times a second and would
+    // drown what is typed.
+    function setStatus(text, kind, quiet) {
+      status.setAttribute("aria-live", quiet ? "off" : "polite");
       status.className = "search-status" + (kind ? " search-" + kind : "");
       status.textContent = text;
     }
@@ -257,9 +261,9 @@
       return container.getAttribute("data-state");
     }
 
-    function idleStatus() {
+    function idleStatus(quiet) {
       if (state() === "ready") setStatus("Search " + plural(pageCount, "page", "pages") + " of this site.");
-      else if (state() === "loading") setStatus(progressText || "Loading the search index\u2026", "loading");
+      else if (state() === "loading") setStatus(progressText || "Loading the search index\u2026", "loading", quiet);
       else setStatus("Type to search this site.");
     }
 
@@ -280,7 +284,7 @@
         } else {
           progressText = "Reading the search index: " + Math.floor(message.done * 100) + "%\u2026";
         }
-        if (!/\S/.test(box.value) || !list.firstChild) idleStatus();
+        if (!/\S/.test(box.value) || !list.firstChild) idleStatus(true);
       },
       ready: function (pages) {
         pageCount = pages;
@@ -309,7 +313,7 @@
     // for (a second click on "Show more", or an answer given again while
     // the index is read) and is dropped, so that each page is listed once.
     function render(found) {
-      var i, note = "", items = document.createDocumentFragment(), firstNew;
+      var i, note = "", items = document.createDocumentFragment(), firstNew, again = found.query === shown.query && !found.complete;
       if (found.offset !== 0 && !(found.query === shown.query && found.offset === shown.count && shown.complete)) return;
       if (found.corrections.length > 0) {
         note = " Nothing has " + found.corrections.map(function (pair) {
@@ -318,9 +322,9 @@
       }
       if (!found.complete) note += " Still reading the index (" + plural(found.pagesRead, "page", "pages") + " so far)\u2026";
       if (found.total === 0) {
-        setStatus("No results for \u201c" + found.query.replace(/^\s+|\s+$/g, "") + "\u201d." + note, "none");
+        setStatus("No results for \u201c" + found.query.replace(/^\s+|\s+$/g, "") + "\u201d." + note, "none", again);
       } else {
-        setStatus(plural(found.total, "page", "pages") + " found." + note, found.corrections.length ? "corrected" : "");
+        setStatus(plural(found.total, "page", "pages") + " found." + note, found.corrections.length ? "corrected" : "", again);
       }
       // Built apart and put in at once: one layout, not one per result.
       for (i = 0; i < found.results.length; i++) items.appendChild(resultItem(found.results[i]));

@@ -141,6 +141,44 @@ async function expectEachLinkOpens(page, url, query, listed, title) {
   }
 }
 
+// From file://, the index is built on the page in slices: this holds it
+// with `pages` pages read until the test sets window.holdBuild = false.
+function holdBuild(page, pages) {
+  return page.addInitScript((pages) => {
+    let engine;
+    window.holdBuild = true;
+    Object.defineProperty(window, "ZanthorSearch", {
+      configurable: true,
+      get: () => engine,
+      set: (value) => {
+        const createIndex = value.createIndex;
+        value.createIndex = function () {
+          const index = createIndex.apply(this, arguments);
+          const build = index.build;
+          index.build = function (deadline) {
+            if (!window.holdBuild) return build.call(this, deadline);
+            if (this.pageCount() < pages) build.call(this, -Infinity);
+            return false;
+          };
+          return index;
+        };
+        engine = value;
+      },
+    });
+  }, pages);
+}
+
+// How the status line is read aloud: "polite", or "off" (not at all), as
+// the browser's accessibility tree has it.
+async function statusLive(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const { nodes } = await cdp.send("Accessibility.getFullAXTree");
+  await cdp.detach();
+  const node = nodes.find((n) => n.role && n.role.value === "status");
+  const live = node.properties.find((p) => p.name === "live");
+  return live ? live.value.value : "off";
+}
+
 function marks(page) {
   return page.$$eval(".search-result mark", (marks) => marks.map((m) => m.textContent));
 }
@@ -643,6 +681,25 @@ describe("a site made for the edge cases", () => {
     await closePage(page);
   });
 
+  test("reads aloud the answer, not each step of reading the index", async () => {
+    const page = await openPage();
+    // Held with the first pages read, none of which holds the word: the
+    // status is given the load's progress and the answer so far in turn,
+    // again and again.
+    await holdBuild(page, 3);
+    await page.goto(`${pathToFileURL(path.join(root, "lazy.html")).href}?q=vigil`);
+    await page.waitForFunction(() => /Still reading the index/.test(document.getElementById("search-status").textContent));
+    for (let i = 0; i < 5; i++) {
+      assert.equal(await statusLive(page), "off", await status(page));
+      await page.waitForTimeout(50);
+    }
+    await page.evaluate(() => { window.holdBuild = false; });
+    await resultsOf(page, "vigil");
+    assert.equal(await status(page), "1 page found.");
+    assert.equal(await statusLive(page), "polite");
+    await closePage(page);
+  });
+
   test("shows ten results, and more on asking", async () => {
     const page = await openPage();
     await page.goto(`${server.url}/lazy.html?q=heap`);
@@ -735,30 +792,7 @@ describe("a site made for the edge cases", () => {
 
   test("from file://, lists each page once when \"Show more\" is clicked while the index is built", async () => {
     const page = await openPage();
-    // The index is built on the page in slices: here it is held with 15
-    // pages read until the test lets it go on.
-    await page.addInitScript(() => {
-      let engine;
-      window.holdBuild = true;
-      Object.defineProperty(window, "ZanthorSearch", {
-        configurable: true,
-        get: () => engine,
-        set: (value) => {
-          const createIndex = value.createIndex;
-          value.createIndex = function () {
-            const index = createIndex.apply(this, arguments);
-            const build = index.build;
-            index.build = function (deadline) {
-              if (!window.holdBuild) return build.call(this, deadline);
-              if (this.pageCount() < 15) build.call(this, -Infinity);
-              return false;
-            };
-            return index;
-          };
-          engine = value;
-        },
-      });
-    });
+    await holdBuild(page, 15);
     await page.goto(`${pathToFileURL(path.join(root, "more", "index.html")).href}?q=cairn`);
     await page.waitForSelector(".search-more-button:not([hidden])");
     assert.equal(await page.getAttribute("#site-search", "data-state"), "loading");
