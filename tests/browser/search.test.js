@@ -462,6 +462,9 @@ describe("a site made for the edge cases", () => {
     // of queries.
     fs.writeFileSync(path.join(root, "lazy.html"),
       '<title>Lazy</title><p>Some text.</p><div id="site-search"></div><script src="search.js"></script>');
+    // A site of light text on a dark ground, with the page's stylesheet.
+    fs.writeFileSync(path.join(root, "dark.html"), '<title>Dark</title><link rel="stylesheet" href="search.css">' +
+      '<style>body { background: #111; color: #eee }</style><div id="site-search"></div><script src="search.js"></script>');
     fs.writeFileSync(path.join(root, "two-lines.html"),
       '<title>Two lines</title><script src="database.js"></script><script src="search.js"></script>');
     for (const [name, content] of Object.entries(rankedPages)) fs.writeFileSync(path.join(root, name), content);
@@ -697,6 +700,30 @@ describe("a site made for the edge cases", () => {
     await resultsOf(page, "vigil");
     assert.equal(await status(page), "1 page found.");
     assert.equal(await statusLive(page), "polite");
+    await closePage(page);
+  });
+
+  test("on a site of light text on a dark ground, the box and the marked words stay readable", async () => {
+    const page = await openPage();
+    await page.goto(`${server.url}/dark.html?q=otters`);
+    await resultsOf(page, "otters");
+    const contrasts = await page.evaluate(() => {
+      // The contrast ratio of the text of `node` against its own ground.
+      function luminance(color) {
+        const [r, g, b] = color.match(/[\d.]+/g).slice(0, 3).map((c) => {
+          c /= 255;
+          return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+        });
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+      }
+      function contrast(node) {
+        const style = getComputedStyle(node);
+        const [a, b] = [luminance(style.color), luminance(style.backgroundColor)].sort((x, y) => y - x);
+        return Math.round(((a + 0.05) / (b + 0.05)) * 10) / 10;
+      }
+      return { box: contrast(document.getElementById("search-box")), mark: contrast(document.querySelector(".search-text mark")) };
+    });
+    assert.ok(contrasts.box >= 4.5 && contrasts.mark >= 4.5, JSON.stringify(contrasts));
     await closePage(page);
   });
 
