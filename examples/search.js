@@ -313,7 +313,11 @@
     // for (a second click on "Show more", or an answer given again while
     // the index is read) and is dropped, so that each page is listed once.
     function render(found) {
-      var i, note = "", items = document.createDocumentFragment(), firstNew, again = found.query === shown.query && !found.complete;
+      var i, note = "", items = document.createDocumentFragment(), again = found.query === shown.query && !found.complete,
+        moreFocused = document.activeElement === more, shownBefore = shown.count,
+        // The result that has the focus, if the list is drawn again.
+        focusedAt = found.offset === 0 ? indexOfLink(document.activeElement) : -1,
+        focusedHref = focusedAt >= 0 ? document.activeElement.getAttribute("href") : null;
       if (found.offset !== 0 && !(found.query === shown.query && found.offset === shown.count && shown.complete)) return;
       if (found.corrections.length > 0) {
         note = " Nothing has " + found.corrections.map(function (pair) {
@@ -328,22 +332,36 @@
       }
       // Built apart and put in at once: one layout, not one per result.
       for (i = 0; i < found.results.length; i++) items.appendChild(resultItem(found.results[i]));
-      // The first of the rows "Show more" brought takes the focus when the
-      // button it was on goes (nothing is left to show), so that the
-      // keyboard goes on from there and not from the top of the page.
-      firstNew = found.offset > 0 && document.activeElement === more ? items.querySelector("a") : null;
       if (found.offset === 0) list.replaceChildren(items);
       else list.appendChild(items);
+      if (focusedAt >= 0) refocus(focusedHref, focusedAt);
       shown = { query: found.query, count: found.offset + found.results.length, total: found.total, complete: found.complete };
       moreAskedAt = -1;
       more.hidden = shown.count >= shown.total;
-      if (firstNew && more.hidden) firstNew.focus();
+      // The first of the rows "Show more" brought takes the focus when the
+      // button it was on goes (nothing is left to show), so that the
+      // keyboard goes on from there and not from the top of the page.
+      if (moreFocused && more.hidden) refocus(null, shownBefore);
       if (!more.hidden) more.textContent = "Show " + Math.min(PAGE_SIZE, shown.total - shown.count) + " more of " + (shown.total - shown.count);
       list.setAttribute("data-query", found.query);
       if (openFirst !== null && found.offset === 0) {
         if (openFirst === found.query) openFirstResult();
         openFirst = null;
       }
+    }
+
+    // A result that had the focus keeps it when the list is drawn again
+    // (as it is while the index is read): the same page's link where it is
+    // still listed, else the one in its place, else the box.
+    function refocus(href, at) {
+      var all = links(), i;
+      for (i = 0; i < all.length; i++) {
+        if (all[i].getAttribute("href") === href) {
+          all[i].focus();
+          return;
+        }
+      }
+      focusLink(all.length > 0 ? at : -1);
     }
 
     function openFirstResult() {

@@ -703,6 +703,26 @@ describe("a site made for the edge cases", () => {
     await closePage(page);
   });
 
+  test("keeps the focus on a result while the index is read and the list is drawn again", async () => {
+    const page = await openPage();
+    // Held with the otters pages read: the answer so far is given again
+    // and again until the rest is read.
+    await holdBuild(page, 12);
+    await page.goto(`${pathToFileURL(path.join(root, "lazy.html")).href}?q=otters`);
+    await page.waitForFunction(() => document.querySelectorAll(".search-link").length === 2);
+    await page.focus("#search-box");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowDown");
+    await page.waitForTimeout(300);
+    assert.equal(await focused(page), "notes.htm");
+    await page.evaluate(() => { window.holdBuild = false; });
+    await resultsOf(page, "otters");
+    assert.equal(await focused(page), "notes.htm");
+    await page.keyboard.press("ArrowUp");
+    assert.equal(await focused(page), "otters.htm");
+    await closePage(page);
+  });
+
   test("on a site of light text on a dark ground, the box and the marked words stay readable", async () => {
     const page = await openPage();
     await page.goto(`${server.url}/dark.html?q=otters`);
@@ -823,7 +843,12 @@ describe("a site made for the edge cases", () => {
     await page.goto(`${pathToFileURL(path.join(root, "more", "index.html")).href}?q=cairn`);
     await page.waitForSelector(".search-more-button:not([hidden])");
     assert.equal(await page.getAttribute("#site-search", "data-state"), "loading");
-    await page.click(".search-more-button");
+    // From the keyboard: with all the pages read so far listed, the button
+    // goes, and the first of the new rows takes the focus.
+    await page.focus(".search-more-button");
+    await page.keyboard.press("Enter");
+    await page.waitForSelector(".search-more-button", { state: "hidden" });
+    assert.equal(await page.evaluate(() => document.activeElement === document.querySelectorAll(".search-link")[10]), true);
     await page.waitForTimeout(300);
     await page.evaluate(() => { window.holdBuild = false; });
     await resultsOf(page, "cairn");
