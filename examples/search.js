@@ -220,6 +220,11 @@
       // The query whose first result Enter is to open once its answer
       // comes (null: none).
       openFirst = null,
+      // Where the visitor was when a result was followed, if the page is
+      // opened again by Back: { query, count, at, scroll } (see
+      // followed), until its answer from the whole index is drawn or the
+      // visitor does something else.
+      back = null,
       pageCount = 0,
       progressText = "",
       databaseUrl = new URL(option("data-database") || "database.js", document.baseURI).href,
@@ -344,10 +349,29 @@
       if (moreFocused && more.hidden) refocus(null, shownBefore);
       if (!more.hidden) more.textContent = "Show " + Math.min(PAGE_SIZE, shown.total - shown.count) + " more of " + (shown.total - shown.count);
       list.setAttribute("data-query", found.query);
+      if (back && found.complete && found.query === back.query) returned();
       if (openFirst !== null && found.offset === 0) {
         if (openFirst === found.query) openFirstResult();
         openFirst = null;
       }
+    }
+
+    // When a result is followed, where the visitor is goes with the page's
+    // entry in the history: a browser that keeps no copy of the page for
+    // Back loads it again, with only the query in its address.
+    function followed(link) {
+      try {
+        history.replaceState({ searchBack: { query: shown.query, count: shown.count, at: indexOfLink(link), scroll: window.pageYOffset } }, "");
+      } catch (e) { /* Back shows the first results */ }
+    }
+
+    // Opened again by Back: the focus on the result followed, and the page
+    // scrolled as it was.
+    function returned() {
+      var link = links()[back.at];
+      if (link && (document.activeElement === box || document.activeElement === document.body)) link.focus({ preventScroll: true });
+      window.scrollTo(window.pageXOffset, back.scroll);
+      back = null;
     }
 
     // A result that had the focus keeps it when the list is drawn again
@@ -416,12 +440,13 @@
         idleStatus();
         return;
       }
-      engine.ask(box.value, 0, PAGE_SIZE);
+      engine.ask(box.value, 0, back ? Math.max(back.count, PAGE_SIZE) : PAGE_SIZE);
     }
 
     // Asked (and kept in the address) after the next paint, so that the
     // letter typed shows at once.
     function update() {
+      back = null;
       load();
       if (scheduled) return;
       scheduled = true;
@@ -489,6 +514,10 @@
         update();
       }
     });
+    list.addEventListener("click", function (event) {
+      var link = event.target.closest ? event.target.closest("a") : null;
+      if (link && indexOfLink(link) >= 0) followed(link);
+    });
     list.addEventListener("keydown", function (event) {
       var at = indexOfLink(event.target);
       if (at < 0) return;
@@ -517,6 +546,16 @@
       try {
         box.value = decodeURIComponent(asked[1].replace(/\+/g, " "));
       } catch (e) { /* a malformed address: start empty */ }
+    }
+    try {
+      back = history.state && history.state.searchBack;
+    } catch (e) { /* none kept */ }
+    if (!back || back.query !== box.value || typeof back.count !== "number" || typeof back.scroll !== "number") back = null;
+    else {
+      // Scrolling or a key meanwhile is the visitor's own choice of place.
+      ["wheel", "touchstart", "keydown", "mousedown"].forEach(function (type) {
+        document.addEventListener(type, function () { back = null; }, { once: true, passive: true });
+      });
     }
     idleStatus();
     if (option("data-autofocus") !== null) box.focus();

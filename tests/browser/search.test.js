@@ -814,6 +814,37 @@ describe("a site made for the edge cases", () => {
     });
   }
 
+  for (const how of ["http", "file"]) {
+    test(`over ${how}, Back from a result returns to the rows listed, where the page was scrolled`, async () => {
+      const page = await openPage();
+      await page.setViewportSize({ width: 600, height: 200 });
+      const at = how === "http" ? `${server.url}/more/index.html` : pathToFileURL(path.join(root, "more", "index.html")).href;
+      await page.goto(`${at}?q=cairn`);
+      await resultsOf(page, "cairn");
+      await page.click(".search-more-button");
+      await page.waitForFunction(() => document.querySelectorAll(".search-result").length === 20);
+      const followed = page.locator(".search-link").nth(14);
+      await followed.scrollIntoViewIfNeeded();
+      const [title, scrolled] = [await followed.locator(".search-title").textContent(), await page.evaluate(() => scrollY)];
+      assert.ok(scrolled > 0);
+      await Promise.all([page.waitForEvent("load"), followed.click()]);
+      assert.equal(await page.title(), title);
+      // (The test's browser keeps no page in its back-forward cache: the
+      // search page is loaded again.)
+      await page.goBack();
+      await resultsOf(page, "cairn");
+      await page.waitForTimeout(300);
+      assert.equal(await page.locator(".search-result").count(), 20);
+      assert.equal(await page.evaluate(() => scrollY), scrolled);
+      assert.equal(await page.evaluate(() => document.activeElement.querySelector(".search-title")?.textContent), title);
+      // Typed on, the list starts from the top again.
+      await page.fill("#search-box", "cairns");
+      await resultsOf(page, "cairns");
+      assert.equal(await page.locator(".search-result").count(), 10);
+      await closePage(page);
+    });
+  }
+
   test("over http, lists each page once when \"Show more\" is clicked while the index is read", async () => {
     const page = await openPage();
     const file = path.join(root, "more", "database.js");
