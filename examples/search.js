@@ -48,6 +48,10 @@
 
   var PAGE_SIZE = 10;
   var SLICE_MS = 20;
+  // While the index is built, a query is answered from what is built so
+  // far: at once, then again every ANSWER_EVERY_MS as more pages come, and
+  // once more when all are built (as the worker does).
+  var ANSWER_EVERY_MS = 250;
   var script = document.currentScript;
 
   function option(name) {
@@ -171,9 +175,10 @@
     function step() {
       var done = index.build(performance.now() + SLICE_MS);
       events.progress({ phase: "index", done: index.progress(), total: 1 });
-      if (pending) {
+      if (pending && (done || !(pending.answeredAt > performance.now() - ANSWER_EVERY_MS))) {
         // Answered in a task of its own, so that no task runs long.
         var request = pending;
+        request.answeredAt = performance.now();
         if (done) pending = null;
         soon(function () {
           answer(request, function () {

@@ -692,6 +692,8 @@ describe("a site made for the edge cases", () => {
     await holdBuild(page, 3);
     await page.goto(`${pathToFileURL(path.join(root, "lazy.html")).href}?q=vigil`);
     await page.waitForFunction(() => /Still reading the index/.test(document.getElementById("search-status").textContent));
+    // The first answer is read; those given again after it are not.
+    await page.waitForTimeout(600);
     for (let i = 0; i < 5; i++) {
       assert.equal(await statusLive(page), "off", await status(page));
       await page.waitForTimeout(50);
@@ -700,6 +702,22 @@ describe("a site made for the edge cases", () => {
     await resultsOf(page, "vigil");
     assert.equal(await status(page), "1 page found.");
     assert.equal(await statusLive(page), "polite");
+    await closePage(page);
+  });
+
+  test("from file://, answers a query again a few times a second while the index is built, not after every slice", async () => {
+    const page = await openPage();
+    await holdBuild(page, 12);
+    await page.goto(`${pathToFileURL(path.join(root, "lazy.html")).href}?q=otters`);
+    await page.waitForFunction(() => document.querySelectorAll(".search-link").length === 2);
+    const drawn = await page.evaluate(() => new Promise((resolve) => {
+      let count = 0;
+      new MutationObserver(() => count++).observe(document.querySelector("ol.search-results"), { childList: true });
+      setTimeout(() => resolve(count), 1000);
+    }));
+    assert.ok(drawn >= 2 && drawn <= 8, `the list drawn ${drawn} times in a second`);
+    await page.evaluate(() => { window.holdBuild = false; });
+    await resultsOf(page, "otters");
     await closePage(page);
   });
 
