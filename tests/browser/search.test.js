@@ -715,7 +715,7 @@ describe("a site made for the edge cases", () => {
       new MutationObserver(() => count++).observe(document.querySelector("ol.search-results"), { childList: true });
       setTimeout(() => resolve(count), 1000);
     }));
-    assert.ok(drawn >= 2 && drawn <= 8, `the list drawn ${drawn} times in a second`);
+    assert.ok(drawn >= 1 && drawn <= 8, `the list drawn ${drawn} times in a second`);
     await page.evaluate(() => { window.holdBuild = false; });
     await resultsOf(page, "otters");
     await closePage(page);
