@@ -466,9 +466,15 @@
 
     // The query is kept in the address, so that Back from a result returns
     // to the same results; a page opened from file:// may not allow that.
+    // The rest of the address is the page's own (the box may stand on any
+    // page of the site): its other parameters and its #fragment stay.
     function remember(query) {
+      var others = location.search.replace(/^\?/, "").split("&").filter(function (part) {
+        return part !== "" && !/^q(=|$)/.test(part);
+      });
+      if (query) others.push("q=" + encodeURIComponent(query));
       try {
-        history.replaceState(null, "", query ? "?q=" + encodeURIComponent(query) : location.pathname);
+        history.replaceState(null, "", location.pathname + (others.length ? "?" + others.join("&") : "") + location.hash);
       } catch (e) { /* the results still show */ }
     }
 

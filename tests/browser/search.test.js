@@ -765,6 +765,20 @@ describe("a site made for the edge cases", () => {
     await closePage(page);
   });
 
+  test("keeps the rest of the page's address when it keeps the query there", async () => {
+    const page = await openPage();
+    await page.goto(`${server.url}/lazy.html?lang=en&q=old#notes`);
+    await resultsOf(page, "old");
+    const addresses = [];
+    for (const query of ["otters & co", ""]) {
+      await page.fill("#search-box", query);
+      await page.waitForFunction((q) => (document.querySelector("ol.search-results").dataset.query ?? "") === q, query);
+      addresses.push(await page.evaluate(() => location.search + location.hash));
+    }
+    assert.deepEqual(addresses, ["?lang=en&q=otters%20%26%20co#notes", "?lang=en#notes"]);
+    await closePage(page);
+  });
+
   test("shows ten results, and more on asking", async () => {
     const page = await openPage();
     await page.goto(`${server.url}/lazy.html?q=heap`);
