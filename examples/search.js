@@ -226,7 +226,7 @@
       // comes (null: none).
       openFirst = null,
       // Where the visitor was when a result was followed, if the page is
-      // opened again by Back: { query, count, at, scroll } (see
+      // opened again by Back: { query, count, at, href, scroll } (see
       // followed), until its answer from the whole index is drawn or the
       // visitor does something else.
       back = null,
@@ -366,15 +366,14 @@
     // Back loads it again, with only the query in its address.
     function followed(link) {
       try {
-        history.replaceState({ searchBack: { query: shown.query, count: shown.count, at: indexOfLink(link), scroll: window.pageYOffset } }, "");
+        history.replaceState({ searchBack: { query: shown.query, count: shown.count, at: indexOfLink(link), href: link.getAttribute("href"), scroll: window.pageYOffset } }, "");
       } catch (e) { /* Back shows the first results */ }
     }
 
     // Opened again by Back: the focus on the result followed, and the page
     // scrolled as it was.
     function returned() {
-      var link = links()[back.at];
-      if (link && (document.activeElement === box || document.activeElement === document.body)) link.focus({ preventScroll: true });
+      if (document.activeElement === box || document.activeElement === document.body) refocus(back.href, back.at);
       window.scrollTo(window.pageXOffset, back.scroll);
       back = null;
     }
