@@ -65,6 +65,14 @@
     return node;
   }
 
+  // A text of a page, which may be written right to left (Arabic, Hebrew)
+  // on a page that is not: it takes the direction of its first letters,
+  // apart from the text around it.
+  function pageText(node) {
+    node.dir = "auto";
+    return node;
+  }
+
   // A link is a page path relative to where the index was built. One that
   // begins like a URL scheme ("javascript:", "mailto:") is a file name, so
   // it is kept relative; "#" and "?" are parts of the name, not of the URL,
@@ -96,7 +104,7 @@
 
   // A passage with its marked words, as text nodes and <mark>s.
   function passage(snippet) {
-    var item = element("li", "search-text"), at = 0, i;
+    var item = pageText(element("li", "search-text")), at = 0, i;
     if (snippet.before) item.appendChild(document.createTextNode("\u2026"));
     for (i = 0; i < snippet.hits.length; i++) {
       item.appendChild(document.createTextNode(snippet.text.slice(at, snippet.hits[i][0])));
@@ -111,11 +119,11 @@
   function resultItem(result) {
     var item = element("li", "search-result"), link = element("a", "search-link"), texts, i;
     link.href = pageHref(result.link);
-    link.appendChild(element("span", "search-title", result.title || result.link.replace(/^.*\//, "")));
+    link.appendChild(pageText(element("span", "search-title", result.title || result.link.replace(/^.*\//, ""))));
     // Kept apart also where no stylesheet sets them on lines of their own,
     // on the screen and in the link's name as read aloud.
     link.appendChild(document.createTextNode(" "));
-    link.appendChild(element("span", "search-path", result.link));
+    link.appendChild(pageText(element("span", "search-path", result.link)));
     item.appendChild(link);
     if (result.snippets.length > 0) {
       texts = element("ul", "search-texts");

@@ -435,6 +435,9 @@ describe("a site made for the edge cases", () => {
     "vigil.htm": "<title>Night</title><p>A vigil by the river.</p>",
     "untitled.htm": `<p>${"An untitled page about badgers, with a long first paragraph. ".repeat(5)}</p>`,
     "hostile.htm": "<title>Badgers &lt;b&gt;bold&lt;/b&gt; &amp;amp;</title><p>text</p>",
+    // Right to left, with neutral characters at the ends.
+    "arabic.htm": "<title>\u062f\u0644\u064a\u0644 (\u0627\u0644\u0646\u0633\u062e\u0629 2)</title>" +
+      "<p>\u0645\u0631\u062d\u0628\u0627 \u0628\u0643\u0645 (\u0627\u0644\u0641\u0635\u0644 3).</p>",
   };
   let root;
   let server;
@@ -776,6 +779,15 @@ describe("a site made for the edge cases", () => {
       addresses.push(await page.evaluate(() => location.search + location.hash));
     }
     assert.deepEqual(addresses, ["?lang=en&q=otters%20%26%20co#notes", "?lang=en#notes"]);
+    await closePage(page);
+  });
+
+  test("shows a title and a text written right to left in their own direction", async () => {
+    const page = await openPage();
+    await page.goto(`${server.url}/search.html?q=${encodeURIComponent("\u0645\u0631\u062d\u0628\u0627")}`);
+    await resultsOf(page, "\u0645\u0631\u062d\u0628\u0627");
+    assert.deepEqual(await page.$$eval(".search-result .search-title, .search-result .search-path, .search-result .search-text",
+      (nodes) => nodes.map((node) => getComputedStyle(node).direction)), ["rtl", "ltr", "rtl"]);
     await closePage(page);
   });
 
