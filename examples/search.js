@@ -48,6 +48,10 @@
 
   var PAGE_SIZE = 10;
   var SLICE_MS = 20;
+  // While the index is built, a query is answered from what is built so
+  // far: at once, then again every ANSWER_EVERY_MS as more pages come, and
+  // once more when all are built (as the worker does).
+  var ANSWER_EVERY_MS = 250;
   var script = document.currentScript;
 
   function option(name) {
@@ -61,9 +65,21 @@
     return node;
   }
 
+  // A text of a page, which may be written right to left (Arabic, Hebrew)
+  // on a page that is not: it takes the direction of its first letters,
+  // apart from the text around it.
+  function pageText(node) {
+    node.dir = "auto";
+    return node;
+  }
+
   // A link is a page path relative to where the index was built. One that
   // begins like a URL scheme ("javascript:", "mailto:") is a file name, so
-  // it is kept relative; "#" and "?" are parts of the name, not of the URL.
+  // it is kept relative; "#" and "?" are parts of the name, not of the URL,
+  // and so is a space, which a browser would strip from either end of the
+  // link (" javascript:..." would become a script to run, "a.htm " another
+  // page). An absolute path given with two slashes ("//srv/www", as the
+  // indexer writes it when run so) is one path, not a link to a host.
   // The indexer writes the page's bytes as they are but for a few, which it
   // percent-encodes in upper-case hex: '"' as %22, a backslash that is a
   // name byte as %5C, the control bytes as %01 to %1F and %7F. Those are
@@ -71,10 +87,10 @@
   // (a file "100%.htm" or "%41.htm"), written %25. A name that itself holds
   // one of those escapes ("x%22y.htm") cannot be told from the byte it
   // stands for: the format leaves it ambiguous, and it is read as the byte.
-  var NAME_BYTE = /%(?!22|5C|0[1-9A-F]|1[0-9A-F]|7F)|[#?]/g;
+  var NAME_BYTE = /%(?!22|5C|0[1-9A-F]|1[0-9A-F]|7F)|[#? ]/g;
 
   function pageHref(link) {
-    var href = link.replace(NAME_BYTE, function (c) { return c === "%" ? "%25" : encodeURIComponent(c); });
+    var href = link.replace(NAME_BYTE, function (c) { return c === "%" ? "%25" : encodeURIComponent(c); }).replace(/^\/{2,}/, "/");
     return /^[A-Za-z][A-Za-z0-9+.\-]*:/.test(href) ? "./" + href : href;
   }
 
@@ -88,7 +104,7 @@
 
   // A passage with its marked words, as text nodes and <mark>s.
   function passage(snippet) {
-    var item = element("li", "search-text"), at = 0, i;
+    var item = pageText(element("li", "search-text")), at = 0, i;
     if (snippet.before) item.appendChild(document.createTextNode("\u2026"));
     for (i = 0; i < snippet.hits.length; i++) {
       item.appendChild(document.createTextNode(snippet.text.slice(at, snippet.hits[i][0])));
@@ -103,8 +119,11 @@
   function resultItem(result) {
     var item = element("li", "search-result"), link = element("a", "search-link"), texts, i;
     link.href = pageHref(result.link);
-    link.appendChild(element("span", "search-title", result.title || result.link.replace(/^.*\//, "")));
-    link.appendChild(element("span", "search-path", result.link));
+    link.appendChild(pageText(element("span", "search-title", result.title || result.link.replace(/^.*\//, ""))));
+    // Kept apart also where no stylesheet sets them on lines of their own,
+    // on the screen and in the link's name as read aloud.
+    link.appendChild(document.createTextNode(" "));
+    link.appendChild(pageText(element("span", "search-path", result.link)));
     item.appendChild(link);
     if (result.snippets.length > 0) {
       texts = element("ul", "search-texts");
@@ -164,9 +183,10 @@
     function step() {
       var done = index.build(performance.now() + SLICE_MS);
       events.progress({ phase: "index", done: index.progress(), total: 1 });
-      if (pending) {
+      if (pending && (done || !(pending.answeredAt > performance.now() - ANSWER_EVERY_MS))) {
         // Answered in a task of its own, so that no task runs long.
         var request = pending;
+        request.answeredAt = performance.now();
         if (done) pending = null;
         soon(function () {
           answer(request, function () {
@@ -213,6 +233,11 @@
       // The query whose first result Enter is to open once its answer
       // comes (null: none).
       openFirst = null,
+      // Where the visitor was when a result was followed, if the page is
+      // opened again by Back: { query, count, at, href, scroll } (see
+      // followed), until its answer from the whole index is drawn or the
+      // visitor does something else.
+      back = null,
       pageCount = 0,
       progressText = "",
       databaseUrl = new URL(option("data-database") || "database.js", document.baseURI).href,
@@ -229,7 +254,6 @@
     status.id = "search-status";
     status.className = "search-status";
     status.setAttribute("role", "status");
-    status.setAttribute("aria-live", "polite");
     list.setAttribute("aria-label", "Search results");
     more.type = "button";
     more.hidden = true;
@@ -241,7 +265,12 @@
     container.appendChild(more);
     container.setAttribute("data-state", "idle");
 
-    function setStatus(text, kind) {
+    // The status is read aloud when it changes, but for the figures of the
+    // load's progress and the answers again to a query while the index is
+    // still read (`quiet`): those come several times a second and would
+    // drown what is typed.
+    function setStatus(text, kind, quiet) {
+      status.setAttribute("aria-live", quiet ? "off" : "polite");
       status.className = "search-status" + (kind ? " search-" + kind : "");
       status.textContent = text;
     }
@@ -250,9 +279,9 @@
       return container.getAttribute("data-state");
     }
 
-    function idleStatus() {
+    function idleStatus(quiet) {
       if (state() === "ready") setStatus("Search " + plural(pageCount, "page", "pages") + " of this site.");
-      else if (state() === "loading") setStatus(progressText || "Loading the search index\u2026", "loading");
+      else if (state() === "loading") setStatus(progressText || "Loading the search index\u2026", "loading", quiet);
       else setStatus("Type to search this site.");
     }
 
@@ -273,7 +302,7 @@
         } else {
           progressText = "Reading the search index: " + Math.floor(message.done * 100) + "%\u2026";
         }
-        if (!/\S/.test(box.value) || !list.firstChild) idleStatus();
+        if (!/\S/.test(box.value) || !list.firstChild) idleStatus(true);
       },
       ready: function (pages) {
         pageCount = pages;
@@ -302,7 +331,11 @@
     // for (a second click on "Show more", or an answer given again while
     // the index is read) and is dropped, so that each page is listed once.
     function render(found) {
-      var i, note = "", items = document.createDocumentFragment(), firstNew;
+      var i, note = "", items = document.createDocumentFragment(), again = found.query === shown.query && !found.complete,
+        moreFocused = document.activeElement === more, shownBefore = shown.count,
+        // The result that has the focus, if the list is drawn again.
+        focusedAt = found.offset === 0 ? indexOfLink(document.activeElement) : -1,
+        focusedHref = focusedAt >= 0 ? document.activeElement.getAttribute("href") : null;
       if (found.offset !== 0 && !(found.query === shown.query && found.offset === shown.count && shown.complete)) return;
       if (found.corrections.length > 0) {
         note = " Nothing has " + found.corrections.map(function (pair) {
@@ -311,28 +344,60 @@
       }
       if (!found.complete) note += " Still reading the index (" + plural(found.pagesRead, "page", "pages") + " so far)\u2026";
       if (found.total === 0) {
-        setStatus("No results for \u201c" + found.query.replace(/^\s+|\s+$/g, "") + "\u201d." + note, "none");
+        setStatus("No results for \u201c" + found.query.replace(/^\s+|\s+$/g, "") + "\u201d." + note, "none", again);
       } else {
-        setStatus(plural(found.total, "page", "pages") + " found." + note, found.corrections.length ? "corrected" : "");
+        setStatus(plural(found.total, "page", "pages") + " found." + note, found.corrections.length ? "corrected" : "", again);
       }
       // Built apart and put in at once: one layout, not one per result.
       for (i = 0; i < found.results.length; i++) items.appendChild(resultItem(found.results[i]));
-      // The first of the rows "Show more" brought takes the focus when the
-      // button it was on goes (nothing is left to show), so that the
-      // keyboard goes on from there and not from the top of the page.
-      firstNew = found.offset > 0 && document.activeElement === more ? items.querySelector("a") : null;
       if (found.offset === 0) list.replaceChildren(items);
       else list.appendChild(items);
+      if (focusedAt >= 0) refocus(focusedHref, focusedAt);
       shown = { query: found.query, count: found.offset + found.results.length, total: found.total, complete: found.complete };
       moreAskedAt = -1;
       more.hidden = shown.count >= shown.total;
-      if (firstNew && more.hidden) firstNew.focus();
+      // The first of the rows "Show more" brought takes the focus when the
+      // button it was on goes (nothing is left to show), so that the
+      // keyboard goes on from there and not from the top of the page.
+      if (moreFocused && more.hidden) refocus(null, shownBefore);
       if (!more.hidden) more.textContent = "Show " + Math.min(PAGE_SIZE, shown.total - shown.count) + " more of " + (shown.total - shown.count);
       list.setAttribute("data-query", found.query);
+      if (back && found.complete && found.query === back.query) returned();
       if (openFirst !== null && found.offset === 0) {
         if (openFirst === found.query) openFirstResult();
         openFirst = null;
       }
+    }
+
+    // When a result is followed, where the visitor is goes with the page's
+    // entry in the history: a browser that keeps no copy of the page for
+    // Back loads it again, with only the query in its address.
+    function followed(link) {
+      try {
+        history.replaceState({ searchBack: { query: shown.query, count: shown.count, at: indexOfLink(link), href: link.getAttribute("href"), scroll: window.pageYOffset } }, "");
+      } catch (e) { /* Back shows the first results */ }
+    }
+
+    // Opened again by Back: the focus on the result followed, and the page
+    // scrolled as it was.
+    function returned() {
+      if (document.activeElement === box || document.activeElement === document.body) refocus(back.href, back.at);
+      window.scrollTo(window.pageXOffset, back.scroll);
+      back = null;
+    }
+
+    // A result that had the focus keeps it when the list is drawn again
+    // (as it is while the index is read): the same page's link where it is
+    // still listed, else the one in its place, else the box.
+    function refocus(href, at) {
+      var all = links(), i;
+      for (i = 0; i < all.length; i++) {
+        if (all[i].getAttribute("href") === href) {
+          all[i].focus();
+          return;
+        }
+      }
+      focusLink(all.length > 0 ? at : -1);
     }
 
     function openFirstResult() {
@@ -387,12 +452,13 @@
         idleStatus();
         return;
       }
-      engine.ask(box.value, 0, PAGE_SIZE);
+      engine.ask(box.value, 0, back ? Math.max(back.count, PAGE_SIZE) : PAGE_SIZE);
     }
 
     // Asked (and kept in the address) after the next paint, so that the
     // letter typed shows at once.
     function update() {
+      back = null;
       load();
       if (scheduled) return;
       scheduled = true;
@@ -407,9 +473,15 @@
 
     // The query is kept in the address, so that Back from a result returns
     // to the same results; a page opened from file:// may not allow that.
+    // The rest of the address is the page's own (the box may stand on any
+    // page of the site): its other parameters and its #fragment stay.
     function remember(query) {
+      var others = location.search.replace(/^\?/, "").split("&").filter(function (part) {
+        return part !== "" && !/^q(=|$)/.test(part);
+      });
+      if (query) others.push("q=" + encodeURIComponent(query));
       try {
-        history.replaceState(null, "", query ? "?q=" + encodeURIComponent(query) : location.pathname);
+        history.replaceState(null, "", location.pathname + (others.length ? "?" + others.join("&") : "") + location.hash);
       } catch (e) { /* the results still show */ }
     }
 
@@ -460,6 +532,10 @@
         update();
       }
     });
+    list.addEventListener("click", function (event) {
+      var link = event.target.closest ? event.target.closest("a") : null;
+      if (link && indexOfLink(link) >= 0) followed(link);
+    });
     list.addEventListener("keydown", function (event) {
       var at = indexOfLink(event.target);
       if (at < 0) return;
@@ -488,6 +564,16 @@
       try {
         box.value = decodeURIComponent(asked[1].replace(/\+/g, " "));
       } catch (e) { /* a malformed address: start empty */ }
+    }
+    try {
+      back = history.state && history.state.searchBack;
+    } catch (e) { /* none kept */ }
+    if (!back || back.query !== box.value || typeof back.count !== "number" || typeof back.scroll !== "number") back = null;
+    else {
+      // Scrolling or a key meanwhile is the visitor's own choice of place.
+      ["wheel", "touchstart", "keydown", "mousedown"].forEach(function (type) {
+        document.addEventListener(type, function () { back = null; }, { once: true, passive: true });
+      });
     }
     idleStatus();
     if (option("data-autofocus") !== null) box.focus();

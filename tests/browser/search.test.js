@@ -141,6 +141,44 @@ async function expectEachLinkOpens(page, url, query, listed, title) {
   }
 }
 
+// From file://, the index is built on the page in slices: this holds it
+// with `pages` pages read until the test sets window.holdBuild = false.
+function holdBuild(page, pages) {
+  return page.addInitScript((pages) => {
+    let engine;
+    window.holdBuild = true;
+    Object.defineProperty(window, "ZanthorSearch", {
+      configurable: true,
+      get: () => engine,
+      set: (value) => {
+        const createIndex = value.createIndex;
+        value.createIndex = function () {
+          const index = createIndex.apply(this, arguments);
+          const build = index.build;
+          index.build = function (deadline) {
+            if (!window.holdBuild) return build.call(this, deadline);
+            if (this.pageCount() < pages) build.call(this, -Infinity);
+            return false;
+          };
+          return index;
+        };
+        engine = value;
+      },
+    });
+  }, pages);
+}
+
+// How the status line is read aloud: "polite", or "off" (not at all), as
+// the browser's accessibility tree has it.
+async function statusLive(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const { nodes } = await cdp.send("Accessibility.getFullAXTree");
+  await cdp.detach();
+  const node = nodes.find((n) => n.role && n.role.value === "status");
+  const live = node.properties.find((p) => p.name === "live");
+  return live ? live.value.value : "off";
+}
+
 function marks(page) {
   return page.$$eval(".search-result mark", (marks) => marks.map((m) => m.textContent));
 }
@@ -301,6 +339,21 @@ describe("the example search page", () => {
     await closePage(page);
   });
 
+  test("shows where the focus is in the box also in forced colours (high contrast)", async () => {
+    const page = await openPage();
+    await page.emulateMedia({ forcedColors: "active" });
+    await page.goto(`${site.url}/search.html`);
+    await page.addStyleTag({ content: "#search-box { caret-color: transparent }" });
+    const box = await page.locator("#search-box").boundingBox();
+    // A strip just above the box, where its focus ring is drawn.
+    const strip = { x: box.x, y: box.y - 5, width: box.width, height: 4 };
+    await page.evaluate(() => document.activeElement.blur());
+    const unfocused = await page.screenshot({ clip: strip });
+    await page.focus("#search-box");
+    assert.ok(!unfocused.equals(await page.screenshot({ clip: strip })), "the focused box looks the same");
+    await closePage(page);
+  });
+
   test("over http, loads and searches the index in a worker, never on the page", async () => {
     const page = await openPage();
     const workers = [];
@@ -353,6 +406,8 @@ describe("a site made for the edge cases", () => {
     ["say \"hi\".htm", "say %22hi%22.htm"],
     ["back\\slash.htm", "back%5Cslash.htm"],
     ["javascript:void(0).htm", "javascript:void(0).htm"],
+    // A browser strips spaces from the start of a link.
+    [" javascript:alert(1).htm", " javascript:alert(1).htm"],
     ["a#1.htm", "a#1.htm"],
     ["what?.htm", "what?.htm"],
     ["<b>.htm", "<b>.htm"],
@@ -380,6 +435,9 @@ describe("a site made for the edge cases", () => {
     "vigil.htm": "<title>Night</title><p>A vigil by the river.</p>",
     "untitled.htm": `<p>${"An untitled page about badgers, with a long first paragraph. ".repeat(5)}</p>`,
     "hostile.htm": "<title>Badgers &lt;b&gt;bold&lt;/b&gt; &amp;amp;</title><p>text</p>",
+    // Right to left, with neutral characters at the ends.
+    "arabic.htm": "<title>\u062f\u0644\u064a\u0644 (\u0627\u0644\u0646\u0633\u062e\u0629 2)</title>" +
+      "<p>\u0645\u0631\u062d\u0628\u0627 \u0628\u0643\u0645 (\u0627\u0644\u0641\u0635\u0644 3).</p>",
   };
   let root;
   let server;
@@ -407,19 +465,32 @@ describe("a site made for the edge cases", () => {
     // of queries.
     fs.writeFileSync(path.join(root, "lazy.html"),
       '<title>Lazy</title><p>Some text.</p><div id="site-search"></div><script src="search.js"></script>');
+    // A site of light text on a dark ground, with the page's stylesheet.
+    fs.writeFileSync(path.join(root, "dark.html"), '<title>Dark</title><link rel="stylesheet" href="search.css">' +
+      '<style>body { background: #111; color: #eee }</style><div id="site-search"></div><script src="search.js"></script>');
     fs.writeFileSync(path.join(root, "two-lines.html"),
       '<title>Two lines</title><script src="database.js"></script><script src="search.js"></script>');
     for (const [name, content] of Object.entries(rankedPages)) fs.writeFileSync(path.join(root, name), content);
     for (let n = 1; n <= 12; n++) fs.writeFileSync(path.join(root, `heap${n}.htm`), `<title>Heap ${n}</title><p>a stone heap</p>`);
+    // Words far wider than a phone's screen, in the title and the text.
+    const wide = "sprawl".repeat(30);
+    fs.writeFileSync(path.join(root, "wide.htm"),
+      `<title>${wide}</title><p>a ${wide} and https://example.org/${wide}/${wide}</p>`);
     // The program with its template, as the build lays them out.
     fs.mkdirSync(path.join(root, "bin"));
     fs.copyFileSync(program, path.join(root, "bin", "zanthor"));
     fs.chmodSync(path.join(root, "bin", "zanthor"), 0o755);
     fs.copyFileSync(path.join(repoRoot, "template", "_database.js"), path.join(root, "bin", "_database.js"));
     execFileSync(path.join(root, "bin", "zanthor"), [...pages.map(([name]) => name), "long.htm", "many.htm",
-      ...Object.keys(rankedPages), ...Array.from({ length: 12 }, (_, n) => `heap${n + 1}.htm`),
+      ...Object.keys(rankedPages), ...Array.from({ length: 12 }, (_, n) => `heap${n + 1}.htm`), "wide.htm",
       ...percentPages.map(([name]) => name)],
       { cwd: root, stdio: "pipe" });
+    // A page indexed by an absolute path that begins with "//".
+    fs.mkdirSync(path.join(root, "absolute"));
+    for (const name of pageFiles) fs.copyFileSync(path.join(examples, name), path.join(root, "absolute", name));
+    fs.writeFileSync(path.join(root, "absolute", "far.htm"), "<title>Far</title><p>a distant page</p>");
+    execFileSync(path.join(root, "bin", "zanthor"), ["/" + path.join(root, "absolute", "far.htm")],
+      { cwd: path.join(root, "absolute"), stdio: "pipe" });
     fs.mkdirSync(path.join(root, "more"));
     for (const name of pageFiles) fs.copyFileSync(path.join(examples, name), path.join(root, "more", name));
     fs.writeFileSync(path.join(root, "more", "index.html"),
@@ -453,9 +524,20 @@ describe("a site made for the edge cases", () => {
     if (root) fs.rmSync(root, { recursive: true, force: true });
   });
 
-  test("every result link opens its page", async () => {
+  for (const how of ["http", "file"]) {
+    test(`over ${how}, every result link opens its page`, async () => {
+      const page = await openPage();
+      const at = how === "http" ? `${server.url}/search.html` : pathToFileURL(path.join(root, "search.html")).href;
+      await expectEachLinkOpens(page, at, "marker", pages, (index) => `Page ${index}`);
+      await closePage(page);
+    });
+  }
+
+  test("from file://, a link the program wrote from an absolute path given with two slashes opens its page", async () => {
     const page = await openPage();
-    await expectEachLinkOpens(page, `${server.url}/search.html`, "marker", pages, (index) => `Page ${index}`);
+    const far = "/" + path.join(root, "absolute", "far.htm");
+    await expectEachLinkOpens(page, pathToFileURL(path.join(root, "absolute", "search.html")).href, "distant",
+      [[null, far]], () => "Far");
     await closePage(page);
   });
 
@@ -587,6 +669,128 @@ describe("a site made for the edge cases", () => {
     await closePage(page);
   });
 
+  test("on a narrow screen, wraps long words rather than widen the page", async () => {
+    const page = await openPage();
+    await page.setViewportSize({ width: 320, height: 600 });
+    await page.goto(`${server.url}/search.html?q=sprawl`);
+    await resultsOf(page, "sprawl");
+    assert.ok(await page.locator(".search-link[href='wide.htm']").isVisible());
+    assert.deepEqual(await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.clientWidth]), [320, 320]);
+    await closePage(page);
+  });
+
+  test("without its stylesheet, shows a result's title and path apart", async () => {
+    const page = await openPage();
+    await page.goto(`${server.url}/lazy.html?q=otters`);
+    await resultsOf(page, "otters");
+    assert.equal(await page.locator(".search-link").first().innerText(), "Otters of the river otters.htm");
+    await closePage(page);
+  });
+
+  test("reads aloud the answer, not each step of reading the index", async () => {
+    const page = await openPage();
+    // Held with the first pages read, none of which holds the word: the
+    // status is given the load's progress and the answer so far in turn,
+    // again and again.
+    await holdBuild(page, 3);
+    await page.goto(`${pathToFileURL(path.join(root, "lazy.html")).href}?q=vigil`);
+    await page.waitForFunction(() => /Still reading the index/.test(document.getElementById("search-status").textContent));
+    // The first answer is read; those given again after it are not.
+    await page.waitForTimeout(600);
+    for (let i = 0; i < 5; i++) {
+      assert.equal(await statusLive(page), "off", await status(page));
+      await page.waitForTimeout(50);
+    }
+    await page.evaluate(() => { window.holdBuild = false; });
+    await resultsOf(page, "vigil");
+    assert.equal(await status(page), "1 page found.");
+    assert.equal(await statusLive(page), "polite");
+    await closePage(page);
+  });
+
+  test("from file://, answers a query again a few times a second while the index is built, not after every slice", async () => {
+    const page = await openPage();
+    await holdBuild(page, 12);
+    await page.goto(`${pathToFileURL(path.join(root, "lazy.html")).href}?q=otters`);
+    await page.waitForFunction(() => document.querySelectorAll(".search-link").length === 2);
+    const drawn = await page.evaluate(() => new Promise((resolve) => {
+      let count = 0;
+      new MutationObserver(() => count++).observe(document.querySelector("ol.search-results"), { childList: true });
+      setTimeout(() => resolve(count), 1000);
+    }));
+    assert.ok(drawn >= 1 && drawn <= 8, `the list drawn ${drawn} times in a second`);
+    await page.evaluate(() => { window.holdBuild = false; });
+    await resultsOf(page, "otters");
+    await closePage(page);
+  });
+
+  test("keeps the focus on a result while the index is read and the list is drawn again", async () => {
+    const page = await openPage();
+    // Held with the otters pages read: the answer so far is given again
+    // and again until the rest is read.
+    await holdBuild(page, 12);
+    await page.goto(`${pathToFileURL(path.join(root, "lazy.html")).href}?q=otters`);
+    await page.waitForFunction(() => document.querySelectorAll(".search-link").length === 2);
+    await page.focus("#search-box");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowDown");
+    await page.waitForTimeout(300);
+    assert.equal(await focused(page), "notes.htm");
+    await page.evaluate(() => { window.holdBuild = false; });
+    await resultsOf(page, "otters");
+    assert.equal(await focused(page), "notes.htm");
+    await page.keyboard.press("ArrowUp");
+    assert.equal(await focused(page), "otters.htm");
+    await closePage(page);
+  });
+
+  test("on a site of light text on a dark ground, the box and the marked words stay readable", async () => {
+    const page = await openPage();
+    await page.goto(`${server.url}/dark.html?q=otters`);
+    await resultsOf(page, "otters");
+    const contrasts = await page.evaluate(() => {
+      // The contrast ratio of the text of `node` against its own ground.
+      function luminance(color) {
+        const [r, g, b] = color.match(/[\d.]+/g).slice(0, 3).map((c) => {
+          c /= 255;
+          return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+        });
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+      }
+      function contrast(node) {
+        const style = getComputedStyle(node);
+        const [a, b] = [luminance(style.color), luminance(style.backgroundColor)].sort((x, y) => y - x);
+        return Math.round(((a + 0.05) / (b + 0.05)) * 10) / 10;
+      }
+      return { box: contrast(document.getElementById("search-box")), mark: contrast(document.querySelector(".search-text mark")) };
+    });
+    assert.ok(contrasts.box >= 4.5 && contrasts.mark >= 4.5, JSON.stringify(contrasts));
+    await closePage(page);
+  });
+
+  test("keeps the rest of the page's address when it keeps the query there", async () => {
+    const page = await openPage();
+    await page.goto(`${server.url}/lazy.html?lang=en&q=old#notes`);
+    await resultsOf(page, "old");
+    const addresses = [];
+    for (const query of ["otters & co", ""]) {
+      await page.fill("#search-box", query);
+      await page.waitForFunction((q) => (document.querySelector("ol.search-results").dataset.query ?? "") === q, query);
+      addresses.push(await page.evaluate(() => location.search + location.hash));
+    }
+    assert.deepEqual(addresses, ["?lang=en&q=otters%20%26%20co#notes", "?lang=en#notes"]);
+    await closePage(page);
+  });
+
+  test("shows a title and a text written right to left in their own direction", async () => {
+    const page = await openPage();
+    await page.goto(`${server.url}/search.html?q=${encodeURIComponent("\u0645\u0631\u062d\u0628\u0627")}`);
+    await resultsOf(page, "\u0645\u0631\u062d\u0628\u0627");
+    assert.deepEqual(await page.$$eval(".search-result .search-title, .search-result .search-path, .search-result .search-text",
+      (nodes) => nodes.map((node) => getComputedStyle(node).direction)), ["rtl", "ltr", "rtl"]);
+    await closePage(page);
+  });
+
   test("shows ten results, and more on asking", async () => {
     const page = await openPage();
     await page.goto(`${server.url}/lazy.html?q=heap`);
@@ -654,6 +858,37 @@ describe("a site made for the edge cases", () => {
     });
   }
 
+  for (const how of ["http", "file"]) {
+    test(`over ${how}, Back from a result returns to the rows listed, where the page was scrolled`, async () => {
+      const page = await openPage();
+      await page.setViewportSize({ width: 600, height: 200 });
+      const at = how === "http" ? `${server.url}/more/index.html` : pathToFileURL(path.join(root, "more", "index.html")).href;
+      await page.goto(`${at}?q=cairn`);
+      await resultsOf(page, "cairn");
+      await page.click(".search-more-button");
+      await page.waitForFunction(() => document.querySelectorAll(".search-result").length === 20);
+      const followed = page.locator(".search-link").nth(14);
+      await followed.scrollIntoViewIfNeeded();
+      const [title, scrolled] = [await followed.locator(".search-title").textContent(), await page.evaluate(() => scrollY)];
+      assert.ok(scrolled > 0);
+      await Promise.all([page.waitForEvent("load"), followed.click()]);
+      assert.equal(await page.title(), title);
+      // (The test's browser keeps no page in its back-forward cache: the
+      // search page is loaded again.)
+      await page.goBack();
+      await resultsOf(page, "cairn");
+      await page.waitForTimeout(300);
+      assert.equal(await page.locator(".search-result").count(), 20);
+      assert.equal(await page.evaluate(() => scrollY), scrolled);
+      assert.equal(await page.evaluate(() => document.activeElement.querySelector(".search-title")?.textContent), title);
+      // Typed on, the list starts from the top again.
+      await page.fill("#search-box", "cairns");
+      await resultsOf(page, "cairns");
+      assert.equal(await page.locator(".search-result").count(), 10);
+      await closePage(page);
+    });
+  }
+
   test("over http, lists each page once when \"Show more\" is clicked while the index is read", async () => {
     const page = await openPage();
     const file = path.join(root, "more", "database.js");
@@ -679,34 +914,16 @@ describe("a site made for the edge cases", () => {
 
   test("from file://, lists each page once when \"Show more\" is clicked while the index is built", async () => {
     const page = await openPage();
-    // The index is built on the page in slices: here it is held with 15
-    // pages read until the test lets it go on.
-    await page.addInitScript(() => {
-      let engine;
-      window.holdBuild = true;
-      Object.defineProperty(window, "ZanthorSearch", {
-        configurable: true,
-        get: () => engine,
-        set: (value) => {
-          const createIndex = value.createIndex;
-          value.createIndex = function () {
-            const index = createIndex.apply(this, arguments);
-            const build = index.build;
-            index.build = function (deadline) {
-              if (!window.holdBuild) return build.call(this, deadline);
-              if (this.pageCount() < 15) build.call(this, -Infinity);
-              return false;
-            };
-            return index;
-          };
-          engine = value;
-        },
-      });
-    });
+    await holdBuild(page, 15);
     await page.goto(`${pathToFileURL(path.join(root, "more", "index.html")).href}?q=cairn`);
     await page.waitForSelector(".search-more-button:not([hidden])");
     assert.equal(await page.getAttribute("#site-search", "data-state"), "loading");
-    await page.click(".search-more-button");
+    // From the keyboard: with all the pages read so far listed, the button
+    // goes, and the first of the new rows takes the focus.
+    await page.focus(".search-more-button");
+    await page.keyboard.press("Enter");
+    await page.waitForSelector(".search-more-button", { state: "hidden" });
+    assert.equal(await page.evaluate(() => document.activeElement === document.querySelectorAll(".search-link")[10]), true);
     await page.waitForTimeout(300);
     await page.evaluate(() => { window.holdBuild = false; });
     await resultsOf(page, "cairn");
