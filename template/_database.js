@@ -29,8 +29,8 @@
 // words joined by punctuation such as f-string, must stand in that order
 // one after the other, also across tags; a word or phrase given twice
 // counts once; a word of five letters or more that is found nowhere is
-// tried with one letter wrong, and SearchDatabase.lastCorrections() then
-// says which. Pages are ranked by
+// tried with one letter wrong (never a digit), and
+// SearchDatabase.lastCorrections() then says which. Pages are ranked by
 // how rare the words are and how often they occur (long pages weigh less),
 // more where they are in the title, begin a text, name the page's file or
 // stand close together in order, by the page's best passage, and where
@@ -1110,6 +1110,20 @@ var ZanthorSearch = (function () {
     return a.slice(j) === b.slice(k);
   }
 
+  // Whether the words, one edit apart, differ only in letters: a number, a
+  // version or a code with a digit changed, added or dropped is another one
+  // (65535 is no misspelling of 65534), not the same one mistyped.
+  var digit = /\p{N}/u;
+  function differInLettersOnly(a, b) {
+    var i = 0, j = a.length, k = b.length;
+    while (i < j && i < k && a.charCodeAt(i) === b.charCodeAt(i)) i++;
+    while (j > i && k > i && a.charCodeAt(j - 1) === b.charCodeAt(k - 1)) {
+      j--;
+      k--;
+    }
+    return !digit.test(a.slice(i, j)) && !digit.test(b.slice(i, k));
+  }
+
   // What a query word stands for in the index, as choices of which a page
   // must hold one: the word itself (weight 1); when it is being typed, the
   // longer words it begins, taken together as one (so that their rarity is
@@ -1143,7 +1157,7 @@ var ZanthorSearch = (function () {
     }
     if (choices.length === 0 && word.length >= 5 && !uncorrected) {
       for (t = 0; t < this.terms.length; t++) {
-        if (oneEditApart(word, this.terms[t])) found.push(t);
+        if (oneEditApart(word, this.terms[t]) && differInLettersOnly(word, this.terms[t])) found.push(t);
       }
       found.sort(function (x, y) { return counts[y] - counts[x]; });
       for (t = 0; t < found.length && t < 3; t++) {

@@ -343,6 +343,11 @@ describe("the search function", () => {
     ["pearl", ["b.htm"], []],
     // Two letters wrong is too far.
     ["orchxxd", [], []],
+    // A digit changed, added or dropped makes another number, not a typo.
+    ["65534", [], []],
+    ["655351", [], []],
+    ["0x7ffff", [], []],
+    ["2to3x", ["b.htm"], [["2to3x", "2to3"]]],
     // After a word found nowhere no page can match: no word is corrected.
     ["zqxwv orchadr", [], []],
   ];
@@ -350,7 +355,7 @@ describe("the search function", () => {
     test(`reads ${JSON.stringify(query)} with one letter corrected at most`, () => {
       const db = loadInContext(buildIndexOf({
         "a.htm": "<title>Page A</title><p>the orchard and an apple</p>",
-        "b.htm": "<title>Page B</title><p>a pearl</p>",
+        "b.htm": "<title>Page B</title><p>a pearl on port 65535, mask 0xffff, run 2to3</p>",
       }, ["a.htm", "b.htm"]));
       assert.deepEqual(links(search(db, query)), pages);
       assert.deepEqual(JSON.parse(JSON.stringify(db.SearchDatabase.lastCorrections())), corrections);
