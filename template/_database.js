@@ -225,11 +225,12 @@ var ZanthorSearch = (function () {
   // A query is a list of parts that must all be on the page: a single word,
   // or a run of words that must stand in order (quoted, or joined by
   // punctuation). `prefix` marks the part whose last word was still being
-  // typed.
+  // typed. No query (undefined or null) is an empty one, not the word
+  // "undefined".
   var openingQuotes = "\"'\u2018\u201c\u201e\u00ab\u201a", closingQuotes = "\"'\u2019\u201d\u00bb";
 
   function parseQuery(query) {
-    var text = String(query), parts = [], i = 0, n = text.length, j, chunk, words, quoted, last;
+    var text = query === undefined || query === null ? "" : String(query), parts = [], i = 0, n = text.length, j, chunk, words, quoted, last;
     while (i < n) {
       if (/\s/.test(text.charAt(i))) {
         i++;
@@ -1838,7 +1839,7 @@ var SearchDatabase = (function () {
       index = ZanthorSearch.createIndex(KeyString, KeyLink).buildAll();
       built = KeyString.length;
     }
-    ranked = index.rank(String(query));
+    ranked = index.rank(query);
     corrections = ranked.plan.corrections;
     for (k = 0; k < ranked.pages.length; k++) results.push(result(ranked, ranked.pages[k]));
     return results;

@@ -104,6 +104,12 @@ describe("the search function", () => {
     assert.deepEqual(links(search(db, "alpha delta")), []);
   });
 
+  test("finds nothing for no query, whatever the pages say", () => {
+    const db = loadInContext(buildIndexOf({ "p.htm": "<title>Page P</title><p>undefined is not null</p>" }, ["p.htm"]));
+    assert.deepEqual(links(search(db, "undefined null")), ["p.htm"]);
+    for (const query of [undefined, null]) assert.deepEqual(search(db, query), [], String(query));
+  });
+
   test("keeps one result per page, however its entries are spread", () => {
     // a.htm named twice: its entries come before and after those of b.htm.
     const db = loadInContext(buildIndexOf({
