@@ -120,16 +120,25 @@ var ZanthorSearch = (function () {
   }
 
   // The form in which words are compared: lower case, as Unicode folds it
-  // (so "STRASSE" and "straße" meet), without accents on Latin, Greek and
-  // Cyrillic letters, whether a letter carries its accent or is followed by
-  // it as a combining mark (U+0300 to U+036F, as text written decomposed has
-  // them, and as "İ" lowered gives i and a dot). A word of marks alone
-  // keeps them, so that no word is empty.
-  var accented = /[\u00c0-\u02af\u0300-\u04ff\u1e00-\u1fff]/;
+  // (so "STRASSE", "straße" and "STRAẞE" meet), without accents on Latin,
+  // Greek and Cyrillic letters, whether a letter carries its accent or is
+  // followed by it as a combining mark (U+0300 to U+036F, as text written
+  // decomposed has them, and as "İ" lowered gives i and a dot), with the
+  // letters that carry a stroke and the ligatures that Unicode does not
+  // take apart spelt as their plain letters ("Łódź" is lodz, "œuvre"
+  // oeuvre), and full-width letters and digits as ASCII ones. A word of
+  // marks alone keeps them, so that no word is empty.
+  var accented = /[\u00c0-\u02af\u0300-\u04ff\u1e00-\u1fff\uff10-\uff5a]/;
+  var plainSpelling = { "\u00df": "ss", "\u00e6": "ae", "\u00f8": "o", "\u0111": "d", "\u0127": "h", "\u0142": "l", "\u0153": "oe", "\u0167": "t" };
+  var spelledApart = /[\u00df\u00e6\u00f8\u0111\u0127\u0142\u0153\u0167\uff10-\uff5a]/, spelledApartAll = new RegExp(spelledApart.source, "g");
+  function plainLetters(letter) {
+    return plainSpelling[letter] || String.fromCharCode(letter.charCodeAt(0) - 0xfee0);
+  }
   function fold(word) {
     var folded = word.toUpperCase().toLowerCase(), bare;
     if (!accented.test(folded)) return folded;
     bare = folded.normalize("NFD").replace(combiningMarks, "").normalize("NFC");
+    if (spelledApart.test(bare)) bare = bare.replace(spelledApartAll, plainLetters);
     return bare === "" ? folded : bare;
   }
 

@@ -300,6 +300,15 @@ describe("the search function", () => {
     ["Éric Fürstenau", "ÉRIC FÜRSTENAU", true],
     ["Éric Fürstenau", "furstenau", true],
     ["Die Straße", "STRASSE", true],
+    ["Die Strasse", "STRA\u1e9eE", true],
+    ["STRA\u1e9eE", "straße", true],
+    // Letters with a stroke and ligatures, as their plain letters.
+    ["Łódź, Đà Nẵng", "lodz da nang", true],
+    ["Œuvres, Ærø", "oeuvres aero", true],
+    ["oeuvres", "\u0152UVRES", true],
+    // Full-width letters and digits, as ASCII ones.
+    ["\uff21\uff22\uff23\uff11\uff12 model", "abc12", true],
+    ["abc12 model", "\uff41\uff42\uff43\uff11\uff12", true],
     ["ΣΟΦΊΑ", "σοφια", true],
     ["Grand ÉCOLE hall", "école", true],
     ["Grand ÉCOLE hall", "ecolier ", false],
@@ -550,7 +559,7 @@ describe("building the index for the search page", () => {
     // Words in every form (capitals, accents, folds that end in ASCII,
     // scripts without spaces), and more distinct words and texts than the
     // lookup tables first hold, so that they grow while being read.
-    const forms = ["Éric eric ERIC", "Straße STRASSE strasse", "naïve NAIVE", "x2 X2 2x", "漢字 かな", "a_b a-b"];
+    const forms = ["Éric eric ERIC", "Straße STRASSE strasse STRA\u1e9eE", "Łódź lodz \uff21\uff22\uff23 abc", "naïve NAIVE", "x2 X2 2x", "漢字 かな", "a_b a-b"];
     const strings = [...forms];
     // Each word again in the next text: a word the tables lost would be
     // taken as new there.
