@@ -90,11 +90,17 @@ var ZanthorSearch = (function () {
 
   // Kinds of character: 0 not part of a word, 1 a word character that needs
   // no folding, 2 an ASCII capital, 3 any other letter, digit or mark, 4 a
-  // letter of a script written without spaces (Han, kana), a word alone.
+  // letter of a script written without spaces (Han, kana), a word alone, 6
+  // a character that a reader does not see, which joins the word it stands
+  // in and is dropped from it: a soft hyphen (a page's &shy;, so that
+  // "Donau&shy;dampf&shy;schiff" is one word), a zero-width space or
+  // joiner, a word joiner.
   var asciiKind = new Uint8Array(128);
   var otherKind = new Uint8Array(65536); // 0 until first asked
   var wordCharacter = /[\p{L}\p{N}\p{M}]/u;
-  var combiningMarks = /[\u0300-\u036f]/g;
+  var unseen = /[\u00ad\u200b-\u200d\u2060\ufeff]/;
+  // What fold() drops: accents written as combining marks, and the unseen.
+  var combiningMarks = /[\u0300-\u036f\u00ad\u200b-\u200d\u2060\ufeff]/g;
   (function () {
     var c;
     for (c = 48; c <= 57; c++) asciiKind[c] = 1;
@@ -111,6 +117,8 @@ var ZanthorSearch = (function () {
       if ((code >= 0x3040 && code <= 0x30ff) || (code >= 0x3400 && code <= 0x4dbf) || (code >= 0x4e00 && code <= 0x9fff) ||
           (code >= 0xf900 && code <= 0xfaff)) {
         kind = 4;
+      } else if (unseen.test(character)) {
+        kind = 6;
       } else {
         kind = wordCharacter.test(character) ? 3 : 5;
       }
@@ -126,9 +134,10 @@ var ZanthorSearch = (function () {
   // decomposed has them, and as "İ" lowered gives i and a dot), with the
   // letters that carry a stroke and the ligatures that Unicode does not
   // take apart spelt as their plain letters ("Łódź" is lodz, "œuvre"
-  // oeuvre), and full-width letters and digits as ASCII ones. A word of
-  // marks alone keeps them, so that no word is empty.
-  var accented = /[\u00c0-\u02af\u0300-\u04ff\u1e00-\u1fff\uff10-\uff5a]/;
+  // oeuvre), full-width letters and digits as ASCII ones, and without the
+  // characters a reader does not see. A word of marks alone keeps them, so
+  // that no word is empty.
+  var accented = /[\u00ad\u00c0-\u02af\u0300-\u04ff\u1e00-\u1fff\u200b-\u200d\u2060\ufeff\uff10-\uff5a]/;
   var plainSpelling = { "\u00df": "ss", "\u00e6": "ae", "\u00f8": "o", "\u0111": "d", "\u0127": "h", "\u0142": "l", "\u0153": "oe", "\u0167": "t" };
   var spelledApart = /[\u00df\u00e6\u00f8\u0111\u0127\u0142\u0153\u0167\uff10-\uff5a]/, spelledApartAll = new RegExp(spelledApart.source, "g");
   function plainLetters(letter) {
@@ -180,7 +189,7 @@ var ZanthorSearch = (function () {
           wordNeeds = 4;
           return i + width;
         }
-        if (kind !== 0) break;
+        if (kind !== 0 && kind !== 6) break;
         i += width;
       }
     }

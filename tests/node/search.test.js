@@ -306,6 +306,10 @@ describe("the search function", () => {
     ["Łódź, Đà Nẵng", "lodz da nang", true],
     ["Œuvres, Ærø", "oeuvres aero", true],
     ["oeuvres", "\u0152UVRES", true],
+    // Characters a reader does not see do not cut a word.
+    ["Donau&shy;dampf&shy;schiff", "donaudampfschiff", true],
+    ["a long\u200bidentifier", "longidentifier", true],
+    ["\u0939\u093f\u0928\u094d\u200d\u0926\u0940", "\u0939\u093f\u0928\u094d\u0926\u0940", true],
     // Full-width letters and digits, as ASCII ones.
     ["\uff21\uff22\uff23\uff11\uff12 model", "abc12", true],
     ["abc12 model", "\uff41\uff42\uff43\uff11\uff12", true],
@@ -559,7 +563,7 @@ describe("building the index for the search page", () => {
     // Words in every form (capitals, accents, folds that end in ASCII,
     // scripts without spaces), and more distinct words and texts than the
     // lookup tables first hold, so that they grow while being read.
-    const forms = ["Éric eric ERIC", "Straße STRASSE strasse STRA\u1e9eE", "Łódź lodz \uff21\uff22\uff23 abc", "naïve NAIVE", "x2 X2 2x", "漢字 かな", "a_b a-b"];
+    const forms = ["Éric eric ERIC", "Straße STRASSE strasse STRA\u1e9eE", "Łódź lodz \uff21\uff22\uff23 abc", "Donau\u00addampf donaudampf \u00ad", "naïve NAIVE", "x2 X2 2x", "漢字 かな", "a_b a-b"];
     const strings = [...forms];
     // Each word again in the next text: a word the tables lost would be
     // taken as new there.
