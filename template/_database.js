@@ -411,6 +411,10 @@ var ZanthorSearch = (function () {
     this.textShift = 32 - 14;
     this.textPages = new Int32Array(1 << 12);
     this.textLastPage = new Int32Array(1 << 12);
+    // The tokens that are on another page than the token before them, in
+    // order, and the page of the last token read.
+    this.pageChanges = [];
+    this.lastTokenPage = -1;
     this.totalTokens = 0;
   }
 
@@ -490,6 +494,10 @@ var ZanthorSearch = (function () {
       text = raw.indexOf("&") >= 0 ? decodeText(raw) : raw;
       hash = this.readWords(text);
       this.entryEnd[entry] = this.tokenCount;
+      if (this.tokenCount > this.entryStart[entry] && page !== this.lastTokenPage) {
+        this.pageChanges.push(this.entryStart[entry]);
+        this.lastTokenPage = page;
+      }
       this.pageTokens[page] += this.tokenCount - this.entryStart[entry];
       this.pageTokenAll[page] += this.tokenCount - this.entryStart[entry];
       this.pageTokenEnd[page] = this.tokenCount;
@@ -1189,9 +1197,29 @@ var ZanthorSearch = (function () {
     return choices;
   };
 
-  // Token numbers where the words of a phrase stand one after the other (the
-  // positions of its first word). Each word is given as lists of positions.
-  function phraseStarts(words) {
+  // Token numbers where the words of a phrase stand one after the other on
+  // one page (the positions of its first word). Each word is given as lists
+  // of positions.
+  Index.prototype.phraseStarts = function (words) {
+    return this.onOnePage(phraseRuns(words), words.length);
+  };
+
+  // Of the sorted token numbers `starts`, those whose run of `length` tokens
+  // lies on one page: the last tokens of a page are followed by the first
+  // of the next, which is no part of the page's text.
+  Index.prototype.onOnePage = function (starts, length) {
+    var kept = [], k, p, c = 0, changes = this.pageChanges, n = changes.length;
+    for (k = 0; k < starts.length; k++) {
+      p = starts[k];
+      while (c < n && changes[c] <= p) c++;
+      if (c < n && changes[c] < p + length) continue;
+      kept.push(p);
+    }
+    return kept;
+  };
+
+  // Token numbers where the words stand one after the other, sorted.
+  function phraseRuns(words) {
     var sets = [], starts = [], i, k, l, p, ok, first = words[0];
     for (k = 1; k < words.length; k++) {
       var set = new Set();
@@ -1252,8 +1280,8 @@ var ZanthorSearch = (function () {
       }
       if (part.words.length > 1 && !missing) {
         // Where the phrase stands with every word whole, when that differs.
-        item.choices = [{ lists: [phraseStarts(words)], ids: [-1], weight: weight, terms: [], typo: false }];
-        if (!wholeOnly || weight < 1) item.choices[0].wholeLists = [phraseStarts(wholeWords)];
+        item.choices = [{ lists: [this.phraseStarts(words)], ids: [-1], weight: weight, terms: [], typo: false }];
+        if (!wholeOnly || weight < 1) item.choices[0].wholeLists = [this.phraseStarts(wholeWords)];
       }
       plan.parts.push(item);
     }

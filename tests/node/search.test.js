@@ -352,6 +352,24 @@ describe("the search function", () => {
     assert.deepEqual(links(search(db, "old-quince")), ["a.htm"]);
   });
 
+  test("finds no phrase that runs from the end of one page into the next", () => {
+    // Each page's entries follow the last of the page before in the index.
+    const db = loadInContext(buildIndexOf({
+      "a.htm": "<title>Page A</title><p>the pond and its heron</p>",
+      "b.htm": "<title>Wren Notes</title><p>a wren heron</p>",
+      "c.htm": "<title>Page C</title><p>the heron wren</p>",
+    }, ["a.htm", "b.htm", "c.htm"]));
+    const cases = [
+      // query, the pages found
+      ['"heron wren"', ["c.htm"]],
+      ["heron-wren-notes", []],
+      ['"its heron"', ["a.htm"]],
+      ['"wren heron"', ["b.htm"]],
+      ["heron wren", ["b.htm", "c.htm"]],
+    ];
+    for (const [query, pages] of cases) assert.deepEqual(links(search(db, query)).sort(), pages, query);
+  });
+
   const typoCases = [
     // query, the pages found, the corrections reported
     ["orchadr", ["a.htm"], [["orchadr", "orchard"]]],
