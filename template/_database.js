@@ -245,21 +245,27 @@ var ZanthorSearch = (function () {
   // punctuation). `prefix` marks the part whose last word was still being
   // typed. No query (undefined or null) is an empty one, not the word
   // "undefined".
-  var openingQuotes = "\"'\u2018\u201c\u201e\u00ab\u201a", closingQuotes = "\"'\u2019\u201d\u00bb";
+  // Each opening quotation mark, with the marks that close it: "…" '…' as
+  // typed, “…” ‘…’ in English, „…“ ‚…‘ in German, «…» in French. An
+  // apostrophe closes no double quotation ("the users' guide").
+  var closingQuotes = {
+    "\"": "\"\u201d", "'": "'\u2019", "\u201c": "\u201d\"", "\u2018": "\u2019'",
+    "\u201e": "\u201c\u201d\"", "\u201a": "\u2018\u2019'", "\u00ab": "\u00bb"
+  };
 
   function parseQuery(query) {
-    var text = query === undefined || query === null ? "" : String(query), parts = [], i = 0, n = text.length, j, chunk, words, quoted, last;
+    var text = query === undefined || query === null ? "" : String(query), parts = [], i = 0, n = text.length, j, chunk, words, closing, last;
     while (i < n) {
       if (/\s/.test(text.charAt(i))) {
         i++;
         continue;
       }
-      quoted = openingQuotes.indexOf(text.charAt(i)) >= 0;
-      if (quoted) {
-        // A quotation runs to the next closing mark that ends a word, or to
-        // the end of what was typed.
+      closing = Object.prototype.hasOwnProperty.call(closingQuotes, text.charAt(i)) ? closingQuotes[text.charAt(i)] : null;
+      if (closing) {
+        // A quotation runs to the next of its closing marks that ends a
+        // word, or to the end of what was typed.
         for (j = i + 1; j < n; j++) {
-          if (closingQuotes.indexOf(text.charAt(j)) >= 0 && (j + 1 === n || !kindOf(text.charCodeAt(j + 1), text.charAt(j + 1)))) break;
+          if (closing.indexOf(text.charAt(j)) >= 0 && (j + 1 === n || !kindOf(text.charCodeAt(j + 1), text.charAt(j + 1)))) break;
         }
         chunk = text.slice(i + 1, j);
         i = j + 1;

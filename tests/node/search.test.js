@@ -329,6 +329,10 @@ describe("the search function", () => {
     ['He said "quince cider" twice', "\u201cquince cider\u201d", true],
     ['He said "quince cider" twice', "'quince cider'", true],
     ['He said "quince cider" twice', '"cider quince"', false],
+    // A quotation ends at a mark that closes its kind, and no sooner.
+    ["He said quince cider twice", "\u201equince cider\u201c he", true],
+    ["He said quince cider twice", "\u00ab quince cider \u00bb he", true],
+    ["a guide for orchard owners", "\"orchard owners' guide\"", false],
     ["don't panic", "don\u2019t", true],
     ["東京タワー", "京タ", true],
     ["x &eacute;t&eacute;", "ETE", true],
