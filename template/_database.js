@@ -1573,12 +1573,13 @@ var ZanthorSearch = (function () {
 
   // The smallest distance from a position in `a` to one in `b`, 1 when b
   // follows a at once (after `span` words of a); out of order counts double.
+  // A b within the words of a is a word of a, not one beside it.
   function closestGap(a, b, span) {
     var i = 0, j = 0, gap = Infinity, d;
     while (i < a.length && j < b.length) {
       d = b[j] - a[i];
       if (d >= span) gap = Math.min(gap, d - span + 1);
-      else gap = Math.min(gap, 2 * (a[i] - b[j] + 2));
+      else if (d < 0) gap = Math.min(gap, 2 * (2 - d));
       if (a[i] < b[j]) i++;
       else j++;
     }

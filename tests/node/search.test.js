@@ -150,6 +150,12 @@ describe("the search function", () => {
         "z.htm": `<title>Page Z</title><p>jelly quince ${filler(8)}</p>`,
       },
       "quince jelly", ["y.htm", "z.htm", "x.htm"]],
+    ["a word of the query is not close to itself where a phrase of the query holds it",
+      {
+        "x.htm": `<title>Page X</title><p>the os path join call ${filler(4)}</p>`,
+        "y.htm": `<title>Page Y</title><p>os path join, then join ${filler(4)}</p>`,
+      },
+      "os.path.join join", ["y.htm", "x.htm"]],
     ["a whole word ranks above a longer word it begins",
       { "x.htm": `<title>Page X</title><p>catalogue catalogue ${filler(2)}</p>`, "y.htm": `<title>Page Y</title><p>cat ${filler(2)}</p>` },
       "cat", ["y.htm", "x.htm"]],
@@ -202,8 +208,10 @@ describe("the search function", () => {
   for (const [name, files, query, order] of rankings) {
     test(`ranks: ${name}`, () => {
       const db = loadInContext(buildIndexOf(files, Object.keys(files)));
-      const found = links(search(db, query));
+      const results = search(db, query);
+      const found = links(results);
       assert.deepEqual(found.slice(0, order.length), order);
+      for (const result of results) assert.ok(Number.isFinite(result.score), `${result.link}: ${result.score}`);
       if (name.startsWith("a word is not")) assert.deepEqual(found, order);
     });
   }
