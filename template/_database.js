@@ -99,8 +99,12 @@ var ZanthorSearch = (function () {
   var otherKind = new Uint8Array(65536); // 0 until first asked
   var wordCharacter = /[\p{L}\p{N}\p{M}]/u;
   var unseen = /[\u00ad\u200b-\u200d\u2060\ufeff]/;
-  // What fold() drops: accents written as combining marks, and the unseen.
-  var combiningMarks = /[\u0300-\u036f\u00ad\u200b-\u200d\u2060\ufeff]/g;
+  // What fold() drops: accents written as combining marks; the vowel points
+  // and cantillation of Hebrew, and the vowel marks (harakat, not the hamza
+  // or madda that are part of a letter), Quranic signs and tatweel of
+  // Arabic, which a text may write and a reader rarely types; and the
+  // unseen.
+  var combiningMarks = /[\u0300-\u036f\u0591-\u05bd\u05bf\u05c1\u05c2\u05c4\u05c5\u05c7\u0610-\u061a\u0640\u064b-\u0652\u0656-\u065f\u0670\u06d6-\u06dc\u06df-\u06e4\u06e7\u06e8\u06ea-\u06ed\u00ad\u200b-\u200d\u2060\ufeff]/g;
   (function () {
     var c;
     for (c = 48; c <= 57; c++) asciiKind[c] = 1;
@@ -129,7 +133,8 @@ var ZanthorSearch = (function () {
 
   // The form in which words are compared: lower case, as Unicode folds it
   // (so "STRASSE", "straße" and "STRAẞE" meet), without accents on Latin,
-  // Greek and Cyrillic letters, whether a letter carries its accent or is
+  // Greek and Cyrillic letters or the vowel marks of Hebrew and Arabic
+  // (see combiningMarks), whether a letter carries its accent or is
   // followed by it as a combining mark (U+0300 to U+036F, as text written
   // decomposed has them, and as "İ" lowered gives i and a dot), with the
   // letters that carry a stroke and the ligatures that Unicode does not
@@ -137,7 +142,7 @@ var ZanthorSearch = (function () {
   // oeuvre), full-width letters and digits as ASCII ones, and without the
   // characters a reader does not see. A word of marks alone keeps them, so
   // that no word is empty.
-  var accented = /[\u00ad\u00c0-\u02af\u0300-\u04ff\u1e00-\u1fff\u200b-\u200d\u2060\ufeff\uff10-\uff5a]/;
+  var accented = /[\u00ad\u00c0-\u02af\u0300-\u04ff\u0591-\u05c7\u0610-\u061a\u0640\u064b-\u0652\u0656-\u065f\u0670\u06d6-\u06ed\u1e00-\u1fff\u200b-\u200d\u2060\ufeff\uff10-\uff5a]/;
   var plainSpelling = { "\u00df": "ss", "\u00e6": "ae", "\u00f8": "o", "\u0111": "d", "\u0127": "h", "\u0142": "l", "\u0153": "oe", "\u0167": "t" };
   var spelledApart = /[\u00df\u00e6\u00f8\u0111\u0127\u0142\u0153\u0167\uff10-\uff5a]/, spelledApartAll = new RegExp(spelledApart.source, "g");
   function plainLetters(letter) {

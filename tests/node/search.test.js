@@ -314,6 +314,12 @@ describe("the search function", () => {
     ["Łódź, Đà Nẵng", "lodz da nang", true],
     ["Œuvres, Ærø", "oeuvres aero", true],
     ["oeuvres", "\u0152UVRES", true],
+    // The vowel marks of Hebrew and Arabic, and Arabic's tatweel, do not
+    // count; a hamza on its alef does.
+    ["\u05e9\u05b8\u05c1\u05dc\u05d5\u05b9\u05dd", "\u05e9\u05dc\u05d5\u05dd", true],
+    ["\u0643\u064e\u062a\u064e\u0628\u064e \u0627\u0644\u0639\u0640\u0640\u0631\u0628\u064a\u0629", "\u0643\u062a\u0628 \u0627\u0644\u0639\u0631\u0628\u064a\u0629", true],
+    ["\u0623\u064e\u062d\u0652\u0645\u064e\u062f", "\u0623\u062d\u0645\u062f", true],
+    ["\u0623\u064e\u062d\u0652\u0645\u064e\u062f", "\u0627\u062d\u0645\u062f", false],
     // Characters a reader does not see do not cut a word.
     ["Donau&shy;dampf&shy;schiff", "donaudampfschiff", true],
     ["a long\u200bidentifier", "longidentifier", true],
