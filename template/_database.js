@@ -310,7 +310,12 @@ var ZanthorSearch = (function () {
   var FIRST_RESULTS = 10; // whose positions ranking keeps for their snippets
   var MIN_GAIN = 0.01;
   var WEIGHTS = { title: TITLE_WEIGHT, emphasis: EMPHASIS_WEIGHT, starts: STARTS_WEIGHT, link: LINK_WEIGHT, passage: PASSAGE_WEIGHT, defined: DEFINED_WEIGHT, passageTokens: PASSAGE_TOKENS, k1: K1, b: B };
-  var MAX_VARIANTS = 50;
+  // How many of the longer words that a typed start begins are taken, the
+  // most frequent first: of a start of one or two characters, and of a
+  // longer start (whose words are fewer and rarer, so that taking them all
+  // costs little, and a page that holds only a rare one is not lost while
+  // the word is typed).
+  var MAX_VARIANTS = 50, MAX_VARIANTS_LONGER = 500;
   var MAX_VARIANTS_READING = 8; // while the index is still being read
   var PROXIMITY_POOL = 200;
   // How many parts of a query (the first ones) are looked for close
@@ -1171,7 +1176,7 @@ var ZanthorSearch = (function () {
   // `uncorrected`, a word found nowhere is not tried with a letter wrong.
   Index.prototype.choicesFor = function (word, prefix, uncorrected) {
     var choices = [], id = this.termIds.get(word), t, term, found = [], counts = this.termCount, self = this, bucket, lists;
-    var most = this.finished ? MAX_VARIANTS : MAX_VARIANTS_READING;
+    var most = !this.finished ? MAX_VARIANTS_READING : word.length < 3 ? MAX_VARIANTS : MAX_VARIANTS_LONGER;
     if (id !== undefined) choices.push({ ids: [id], weight: 1, terms: [word], typo: false });
     if (prefix && this.bucketsReady) {
       // Most frequent first: the first that match are those kept.

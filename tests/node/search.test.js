@@ -628,9 +628,12 @@ describe("building the index for the search page", () => {
     // zeta00 once, zeta01 twice, ...: the most frequent are the last ones.
     const strings = ["Page Z", ...words.map((word, i) => Array(i + 1).fill(word).join(" "))];
     const index = db.ZanthorSearch.createIndex(strings, strings.map(() => "z.htm")).buildAll();
-    const variants = index.plan("zet").parts[0].choices[0].terms;
+    // Of a start of two characters, the 50 most frequent; of a longer one,
+    // whose words are rarer, all of them.
+    const variants = index.plan("ze").parts[0].choices[0].terms;
     assert.equal(variants.length, 50);
     assert.deepEqual([...variants].sort(), words.slice(10));
+    assert.deepEqual([...index.plan("zet").parts[0].choices[0].terms].sort(), words);
     // Read a slice at a time: the first 32 entries (zeta00 to zeta30), of
     // which fewer variants are taken while reading.
     const reading = db.ZanthorSearch.createIndex(strings, strings.map(() => "z.htm"));
