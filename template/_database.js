@@ -1234,23 +1234,38 @@ var ZanthorSearch = (function () {
     return kept;
   };
 
-  // Token numbers where the words stand one after the other, sorted.
+  // Token numbers where the words stand one after the other, sorted. The
+  // runs are found from the word with the fewest positions, and kept while
+  // each other word stands where it should, so that the common words of a
+  // long phrase cost a look-up per run left rather than a pass over all
+  // their positions.
   function phraseRuns(words) {
-    var sets = [], starts = [], i, k, l, p, ok, first = words[0];
-    for (k = 1; k < words.length; k++) {
-      var set = new Set();
-      for (l = 0; l < words[k].length; l++) for (i = 0; i < words[k][l].length; i++) set.add(words[k][l][i]);
-      sets.push(set);
+    var sizes = [], rarest = 0, starts = [], kept, i, k, l, p, lists, set, at;
+    for (k = 0; k < words.length; k++) {
+      for (sizes[k] = 0, l = 0; l < words[k].length; l++) sizes[k] += words[k][l].length;
+      if (sizes[k] < sizes[rarest]) rarest = k;
     }
-    for (l = 0; l < first.length; l++) {
-      for (i = 0; i < first[l].length; i++) {
-        p = first[l][i];
-        ok = true;
-        for (k = 1; k < words.length && ok; k++) ok = sets[k - 1].has(p + k);
-        if (ok) starts.push(p);
+    for (l = 0; l < words[rarest].length; l++) {
+      for (i = 0; i < words[rarest][l].length; i++) if ((p = words[rarest][l][i] - rarest) >= 0) starts.push(p);
+    }
+    starts.sort(function (x, y) { return x - y; });
+    for (k = 0; k < words.length && starts.length > 0; k++) {
+      if (k === rarest) continue;
+      lists = words[k];
+      kept = [];
+      if (lists.length === 1) {
+        // One list: looked up in it, both in order.
+        for (i = 0, at = 0; i < starts.length; i++) {
+          at = lowerBound(lists[0], starts[i] + k, at);
+          if (at < lists[0].length && lists[0][at] === starts[i] + k) kept.push(starts[i]);
+        }
+      } else {
+        for (set = new Set(), l = 0; l < lists.length; l++) for (i = 0; i < lists[l].length; i++) set.add(lists[l][i]);
+        for (i = 0; i < starts.length; i++) if (set.has(starts[i] + k)) kept.push(starts[i]);
       }
+      starts = kept;
     }
-    return starts.sort(function (x, y) { return x - y; });
+    return starts;
   }
 
   // Reads a query into parts, each with its choices (see choicesFor), and
@@ -1596,9 +1611,10 @@ var ZanthorSearch = (function () {
     return gap;
   }
 
-  // The first index of the sorted `list` whose value is at least `value`.
-  function lowerBound(list, value) {
-    var low = 0, high = list.length, middle;
+  // The first index of the sorted `list` whose value is at least `value`,
+  // from `from` on (0 if not given).
+  function lowerBound(list, value, from) {
+    var low = from || 0, high = list.length, middle;
     while (low < high) {
       middle = (low + high) >>> 1;
       if (list[middle] < value) low = middle + 1;

@@ -370,6 +370,25 @@ describe("the search function", () => {
     assert.deepEqual(links(search(db, "old-quince")), ["a.htm"]);
   });
 
+  test("finds a phrase whichever of its words is rarest, also while its last word is typed", () => {
+    const db = loadInContext(buildIndexOf({
+      "a.htm": "<title>Page A</title><p>the heron and the wren by the pond</p>",
+      "b.htm": "<title>Page B</title><p>the wren and the heron, then the herald</p>",
+      "c.htm": "<title>Page C</title><p>heron wren pond and the the the</p>",
+    }, ["a.htm", "b.htm", "c.htm"]));
+    const cases = [
+      // query, the pages found
+      ['"and the wren"', ["a.htm"]],
+      ['"wren and the heron"', ["b.htm"]],
+      ['"the the the"', ["c.htm"]],
+      ['"the her', ["a.htm", "b.htm"]],
+      ["the-hera", ["b.htm"]],
+      ['"and the w', ["a.htm"]],
+      ['"wren pond and"', ["c.htm"]],
+    ];
+    for (const [query, pages] of cases) assert.deepEqual(links(search(db, query)).sort(), pages, query);
+  });
+
   test("finds no phrase that runs from the end of one page into the next", () => {
     // Each page's entries follow the last of the page before in the index.
     const db = loadInContext(buildIndexOf({
