@@ -360,52 +360,50 @@ describe("the search function", () => {
     });
   }
 
-  test("finds a quoted phrase across tags, and only in that order", () => {
-    const db = loadInContext(buildIndexOf({
-      "a.htm": "<title>Page A</title><p>the <b>old</b> <i>quince</i> tree</p>",
-      "b.htm": "<title>Page B</title><p>a quince that is old</p>",
-    }, ["a.htm", "b.htm"]));
-    assert.deepEqual(links(search(db, '"old quince"')), ["a.htm"]);
-    assert.deepEqual(links(search(db, "old quince")).sort(), ["a.htm", "b.htm"]);
-    assert.deepEqual(links(search(db, "old-quince")), ["a.htm"]);
-  });
-
-  test("finds a phrase whichever of its words is rarest, also while its last word is typed", () => {
-    const db = loadInContext(buildIndexOf({
-      "a.htm": "<title>Page A</title><p>the heron and the wren by the pond</p>",
-      "b.htm": "<title>Page B</title><p>the wren and the heron, then the herald</p>",
-      "c.htm": "<title>Page C</title><p>heron wren pond and the the the</p>",
-    }, ["a.htm", "b.htm", "c.htm"]));
-    const cases = [
-      // query, the pages found
-      ['"and the wren"', ["a.htm"]],
-      ['"wren and the heron"', ["b.htm"]],
-      ['"the the the"', ["c.htm"]],
-      ['"the her', ["a.htm", "b.htm"]],
-      ["the-hera", ["b.htm"]],
-      ['"and the w', ["a.htm"]],
-      ['"wren pond and"', ["c.htm"]],
-    ];
-    for (const [query, pages] of cases) assert.deepEqual(links(search(db, query)).sort(), pages, query);
-  });
-
-  test("finds no phrase that runs from the end of one page into the next", () => {
+  const phraseSites = [
+    // what the site shows, its pages in the order indexed, queries and the pages found
+    ["across tags, and only in that order",
+      {
+        "a.htm": "<title>Page A</title><p>the <b>old</b> <i>quince</i> tree</p>",
+        "b.htm": "<title>Page B</title><p>a quince that is old</p>",
+      },
+      [['"old quince"', ["a.htm"]], ["old quince", ["a.htm", "b.htm"]], ["old-quince", ["a.htm"]]]],
+    ["whichever of its words is rarest, also while its last word is typed",
+      {
+        "a.htm": "<title>Page A</title><p>the heron and the wren by the pond</p>",
+        "b.htm": "<title>Page B</title><p>the wren and the heron, then the herald</p>",
+        "c.htm": "<title>Page C</title><p>heron wren pond and the the the</p>",
+      },
+      [
+        ['"and the wren"', ["a.htm"]],
+        ['"wren and the heron"', ["b.htm"]],
+        ['"the the the"', ["c.htm"]],
+        ['"the her', ["a.htm", "b.htm"]],
+        ["the-hera", ["b.htm"]],
+        ['"and the w', ["a.htm"]],
+        ['"wren pond and"', ["c.htm"]],
+      ]],
     // Each page's entries follow the last of the page before in the index.
-    const db = loadInContext(buildIndexOf({
-      "a.htm": "<title>Page A</title><p>the pond and its heron</p>",
-      "b.htm": "<title>Wren Notes</title><p>a wren heron</p>",
-      "c.htm": "<title>Page C</title><p>the heron wren</p>",
-    }, ["a.htm", "b.htm", "c.htm"]));
-    const cases = [
-      // query, the pages found
-      ['"heron wren"', ["c.htm"]],
-      ["heron-wren-notes", []],
-      ['"its heron"', ["a.htm"]],
-      ['"wren heron"', ["b.htm"]],
-      ["heron wren", ["b.htm", "c.htm"]],
-    ];
-    for (const [query, pages] of cases) assert.deepEqual(links(search(db, query)).sort(), pages, query);
-  });
+    ["on one page, not from the end of one into the next",
+      {
+        "a.htm": "<title>Page A</title><p>the pond and its heron</p>",
+        "b.htm": "<title>Wren Notes</title><p>a wren heron</p>",
+        "c.htm": "<title>Page C</title><p>the heron wren</p>",
+      },
+      [
+        ['"heron wren"', ["c.htm"]],
+        ["heron-wren-notes", []],
+        ['"its heron"', ["a.htm"]],
+        ['"wren heron"', ["b.htm"]],
+        ["heron wren", ["b.htm", "c.htm"]],
+      ]],
+  ];
+  for (const [name, files, cases] of phraseSites) {
+    test(`finds a phrase ${name}`, () => {
+      const db = loadInContext(buildIndexOf(files, Object.keys(files)));
+      for (const [query, pages] of cases) assert.deepEqual(links(search(db, query)).sort(), pages, query);
+    });
+  }
 
   const typoCases = [
     // query, the pages found, the corrections reported
