@@ -1240,7 +1240,7 @@ var ZanthorSearch = (function () {
   // long phrase cost a look-up per run left rather than a pass over all
   // their positions.
   function phraseRuns(words) {
-    var sizes = [], rarest = 0, starts = [], kept, i, k, l, p, lists, set, at;
+    var sizes = [], rarest = 0, starts = [], kept, found, i, k, l, p, list, at;
     for (k = 0; k < words.length; k++) {
       for (sizes[k] = 0, l = 0; l < words[k].length; l++) sizes[k] += words[k][l].length;
       if (sizes[k] < sizes[rarest]) rarest = k;
@@ -1251,18 +1251,24 @@ var ZanthorSearch = (function () {
     starts.sort(function (x, y) { return x - y; });
     for (k = 0; k < words.length && starts.length > 0; k++) {
       if (k === rarest) continue;
-      lists = words[k];
-      kept = [];
-      if (lists.length === 1) {
-        // One list: looked up in it, both in order.
-        for (i = 0, at = 0; i < starts.length; i++) {
-          at = lowerBound(lists[0], starts[i] + k, at);
-          if (at < lists[0].length && lists[0][at] === starts[i] + k) kept.push(starts[i]);
+      // Each of the word's lists and the runs, both in order: the shorter
+      // looked up in the longer.
+      found = new Uint8Array(starts.length);
+      for (l = 0; l < words[k].length; l++) {
+        list = words[k][l];
+        if (list.length < starts.length) {
+          for (i = 0, at = 0; i < list.length; i++) {
+            at = lowerBound(starts, list[i] - k, at);
+            if (at < starts.length && starts[at] === list[i] - k) found[at] = 1;
+          }
+        } else {
+          for (i = 0, at = 0; i < starts.length; i++) {
+            at = lowerBound(list, starts[i] + k, at);
+            if (at < list.length && list[at] === starts[i] + k) found[i] = 1;
+          }
         }
-      } else {
-        for (set = new Set(), l = 0; l < lists.length; l++) for (i = 0; i < lists[l].length; i++) set.add(lists[l][i]);
-        for (i = 0; i < starts.length; i++) if (set.has(starts[i] + k)) kept.push(starts[i]);
       }
+      for (kept = [], i = 0; i < starts.length; i++) if (found[i]) kept.push(starts[i]);
       starts = kept;
     }
     return starts;
