@@ -245,11 +245,6 @@ var ZanthorSearch = (function () {
 
   // ---- The query ----------------------------------------------------------
 
-  // A query is a list of parts that must all be on the page: a single word,
-  // or a run of words that must stand in order (quoted, or joined by
-  // punctuation). `prefix` marks the part whose last word was still being
-  // typed. No query (undefined or null) is an empty one, not the word
-  // "undefined".
   // Each opening quotation mark, with the marks that close it: "…" '…' as
   // typed, “…” ‘…’ in English, „…“ ‚…‘ in German, «…» in French. An
   // apostrophe closes no double quotation ("the users' guide").
@@ -258,6 +253,11 @@ var ZanthorSearch = (function () {
     "\u201e": "\u201c\u201d\"", "\u201a": "\u2018\u2019'", "\u00ab": "\u00bb"
   };
 
+  // A query is a list of parts that must all be on the page: a single word,
+  // or a run of words that must stand in order (quoted, or joined by
+  // punctuation). `prefix` marks the part whose last word was still being
+  // typed. No query (undefined or null) is an empty one, not the word
+  // "undefined".
   function parseQuery(query) {
     var text = query === undefined || query === null ? "" : String(query), parts = [], i = 0, n = text.length, j, chunk, words, closing, last;
     while (i < n) {
@@ -314,7 +314,8 @@ var ZanthorSearch = (function () {
   // most frequent first: of a start of one or two characters, and of a
   // longer start (whose words are fewer and rarer, so that taking them all
   // costs little, and a page that holds only a rare one is not lost while
-  // the word is typed).
+  // the word is typed) or one that ends a phrase (os.p: few of its words
+  // follow the rest of the phrase).
   var MAX_VARIANTS = 50, MAX_VARIANTS_LONGER = 500;
   var MAX_VARIANTS_READING = 8; // while the index is still being read
   var PROXIMITY_POOL = 200;
@@ -1173,10 +1174,11 @@ var ZanthorSearch = (function () {
   // that of the start typed, and a whole word ranks above them); for a long
   // word found nowhere, the words one letter away. Each choice is
   // { lists: [postings...], weight, terms: [words], typo }. With
-  // `uncorrected`, a word found nowhere is not tried with a letter wrong.
-  Index.prototype.choicesFor = function (word, prefix, uncorrected) {
+  // `uncorrected`, a word found nowhere is not tried with a letter wrong;
+  // `inPhrase` says that the word is one of a phrase.
+  Index.prototype.choicesFor = function (word, prefix, uncorrected, inPhrase) {
     var choices = [], id = this.termIds.get(word), t, term, found = [], counts = this.termCount, self = this, bucket, lists;
-    var most = !this.finished ? MAX_VARIANTS_READING : word.length < 3 ? MAX_VARIANTS : MAX_VARIANTS_LONGER;
+    var most = !this.finished ? MAX_VARIANTS_READING : word.length < 3 && !inPhrase ? MAX_VARIANTS : MAX_VARIANTS_LONGER;
     if (id !== undefined) choices.push({ ids: [id], weight: 1, terms: [word], typo: false });
     if (prefix && this.bucketsReady) {
       // Most frequent first: the first that match are those kept.
@@ -1297,7 +1299,7 @@ var ZanthorSearch = (function () {
       missing = false;
       for (w = 0; w < part.words.length; w++) {
         last = part.prefix && w === part.words.length - 1;
-        choices = this.choicesFor(part.words[w], last, hopeless);
+        choices = this.choicesFor(part.words[w], last, hopeless, part.words.length > 1);
         if (choices.length === 0) missing = hopeless = true;
         else if (choices[0].typo) plan.corrections.push([part.words[w], choices[0].terms[0]]);
         if (last) plan.prefixes.push(part.words[w]);

@@ -646,11 +646,14 @@ describe("building the index for the search page", () => {
     const strings = ["Page Z", ...words.map((word, i) => Array(i + 1).fill(word).join(" "))];
     const index = db.ZanthorSearch.createIndex(strings, strings.map(() => "z.htm")).buildAll();
     // Of a start of two characters, the 50 most frequent; of a longer one,
-    // whose words are rarer, all of them.
+    // whose words are rarer, all of them; and all of them after the words
+    // of a phrase, which few follow.
     const variants = index.plan("ze").parts[0].choices[0].terms;
     assert.equal(variants.length, 50);
     assert.deepEqual([...variants].sort(), words.slice(10));
     assert.deepEqual([...index.plan("zet").parts[0].choices[0].terms].sort(), words);
+    const withPhrase = db.ZanthorSearch.createIndex([...strings, "Page Y", "keep zeta00"], [...strings.map(() => "z.htm"), "y.htm", "y.htm"]).buildAll();
+    assert.deepEqual(Array.from(withPhrase.search("keep-ze", 0, 10).results, (r) => r.link), ["y.htm"]);
     // Read a slice at a time: the first 32 entries (zeta00 to zeta30), of
     // which fewer variants are taken while reading.
     const reading = db.ZanthorSearch.createIndex(strings, strings.map(() => "z.htm"));
