@@ -51,9 +51,10 @@
 var ZanthorSearch = (function () {
   "use strict";
 
-  // The references a page is likely to hold in running text: those of the
-  // Latin-1 letters and signs, and a few of punctuation. Numeric ones are
-  // decoded whatever they name; any other stays as it stands.
+  // The named references of HTML 4 (those a page is likely to hold in
+  // running text: the Latin-1 letters and signs, punctuation, Greek,
+  // arrows and mathematical signs). Numeric ones are decoded whatever they
+  // name; any other stays as it stands.
   var namedReferences = {
     amp: "&", lt: "<", gt: ">", quot: "\"", apos: "'",
     ndash: "\u2013", mdash: "\u2014", lsquo: "\u2018", rsquo: "\u2019", sbquo: "\u201a",
@@ -68,6 +69,25 @@ var ZanthorSearch = (function () {
     "agrave aacute acirc atilde auml aring aelig ccedil egrave eacute ecirc euml igrave iacute icirc iuml " +
     "eth ntilde ograve oacute ocirc otilde ouml divide oslash ugrave uacute ucirc uuml yacute thorn yuml").split(" ");
   for (var n = 0; n < latin1Names.length; n++) namedReferences[latin1Names[n]] = String.fromCharCode(160 + n);
+  // The rest of HTML 4's: the Greek letters (capitals from U+0391, with no
+  // letter at U+03A2; small ones 0x20 above), and the arrows, mathematical
+  // signs, spaces and marks, with their code points.
+  var greekNames = "Alpha Beta Gamma Delta Epsilon Zeta Eta Theta Iota Kappa Lambda Mu Nu Xi Omicron Pi Rho Sigma Tau Upsilon Phi Chi Psi Omega".split(" ");
+  for (n = 0; n < greekNames.length; n++) {
+    namedReferences[greekNames[n]] = String.fromCharCode(0x391 + n + (n >= 17 ? 1 : 0));
+    namedReferences[greekNames[n].toLowerCase()] = String.fromCharCode(0x3b1 + n + (n >= 17 ? 1 : 0));
+  }
+  ("sigmaf 3c2 thetasym 3d1 upsih 3d2 piv 3d6 fnof 192 circ 2c6 tilde 2dc ensp 2002 emsp 2003 thinsp 2009 zwnj 200c " +
+    "zwj 200d lrm 200e rlm 200f prime 2032 Prime 2033 lsaquo 2039 rsaquo 203a oline 203e frasl 2044 image 2111 " +
+    "weierp 2118 real 211c alefsym 2135 larr 2190 uarr 2191 rarr 2192 darr 2193 harr 2194 crarr 21b5 lArr 21d0 " +
+    "uArr 21d1 rArr 21d2 dArr 21d3 hArr 21d4 forall 2200 part 2202 exist 2203 empty 2205 nabla 2207 isin 2208 " +
+    "notin 2209 ni 220b prod 220f sum 2211 minus 2212 lowast 2217 radic 221a prop 221d infin 221e ang 2220 " +
+    "and 2227 or 2228 cap 2229 cup 222a int 222b there4 2234 sim 223c cong 2245 asymp 2248 ne 2260 equiv 2261 " +
+    "le 2264 ge 2265 sub 2282 sup 2283 nsub 2284 sube 2286 supe 2287 oplus 2295 otimes 2297 perp 22a5 sdot 22c5 " +
+    "lceil 2308 rceil 2309 lfloor 230a rfloor 230b lang 27e8 rang 27e9 loz 25ca spades 2660 clubs 2663 hearts 2665 " +
+    "diams 2666").split(" ").forEach(function (item, k, all) {
+    if (k % 2 === 0) namedReferences[item] = String.fromCharCode(parseInt(all[k + 1], 16));
+  });
 
   function decodeReference(whole, body) {
     var code;
