@@ -1722,18 +1722,35 @@ var ZanthorSearch = (function () {
   };
 
   // The ranges of `text` to mark for the plan's words: whole words, or the
-  // typed start of a word being typed. Sorted, without overlaps.
-  function marksIn(text, plan) {
-    var hits = [];
+  // typed start of a word being typed. Sorted, without overlaps. Given the
+  // text's first token `from` and the tokens that match (see
+  // markedTokens), only those are marked: the words of a phrase where they
+  // stand as the phrase, not each of them wherever it is.
+  function marksIn(text, plan, from, marked) {
+    var hits = [], token = from;
     eachWord(text, function (start, end, word) {
       var k, stop = -1;
+      if (marked && !marked.has(token++)) return;
       if (plan.whole.has(word)) stop = end;
       for (k = 0; k < plan.prefixes.length && stop < 0; k++) {
         if (word.lastIndexOf(plan.prefixes[k], 0) === 0) stop = word.length === end - start ? start + plan.prefixes[k].length : end;
       }
+      if (stop < 0 && marked) stop = end;
       if (stop >= 0) hits.push([start, stop]);
     });
     return hits;
+  }
+
+  // The tokens that match the plan's parts at `where` (the positions of
+  // each part, a phrase's those of its first word): a phrase's words after
+  // the first too.
+  function markedTokens(plan, where) {
+    var marked = new Set(), i, p, k, n;
+    for (i = 0; i < where.length; i++) {
+      n = plan.parts[i].words.length;
+      for (p = 0; p < where[i].length; p++) for (k = 0; k < n; k++) marked.add(where[i][p] + k);
+    }
+    return marked;
   }
 
   // Decoded text of an entry.
@@ -1781,11 +1798,11 @@ var ZanthorSearch = (function () {
     list.sort(function (a, b) { return b.distinct - a.distinct || b.count - a.count || a.entry - b.entry; });
     // Each passage shows its neighbours too: a text already shown in one is
     // not the heart of another.
-    var covered = new Set(), shown;
+    var covered = new Set(), shown, marked = markedTokens(plan, positionsOfParts);
     for (i = 0; i < list.length && chosen.length < most; i++) {
       e = list[i].entry;
       if (covered.has(e)) continue;
-      shown = self.passage(plan, e, room);
+      shown = self.passage(plan, e, room, marked);
       shown.entries.forEach(function (x) { covered.add(x); });
       delete shown.entries;
       chosen.push(shown);
@@ -1794,8 +1811,8 @@ var ZanthorSearch = (function () {
   };
 
   // An entry with its neighbours on the page, cut to about `room`
-  // characters around its first mark.
-  Index.prototype.passage = function (plan, entry, room) {
+  // characters around its first mark; `marked` as marksIn takes it.
+  Index.prototype.passage = function (plan, entry, room, marked) {
     var text = this.textOf(entry), before = this.entryBefore[entry], after = this.entryAfter[entry], hits, first, start, end, shown = [], joined, piece;
     var offset = 0, spans = [{ entry: entry, from: 0, to: text.length }], s;
     while (before >= 0 && text.length < room * 2 && !this.boilerplate[before] && !this.isTitle(before)) {
@@ -1818,7 +1835,13 @@ var ZanthorSearch = (function () {
       text += piece;
       after = this.entryAfter[after];
     }
-    hits = marksIn(text, plan);
+    // The marks of each text, where it stands in the passage.
+    spans.sort(function (x, y) { return x.from - y.from; });
+    for (hits = [], s = 0; s < spans.length; s++) {
+      marksIn(this.textOf(spans[s].entry), plan, this.entryStart[spans[s].entry], marked).forEach(function (hit) {
+        hits.push([hit[0] + spans[s].from, hit[1] + spans[s].from]);
+      });
+    }
     first = offset;
     for (var h = 0; h < hits.length; h++) {
       if (hits[h][0] >= offset) {
@@ -1891,13 +1914,13 @@ var ZanthorSearch = (function () {
   // The texts of a page that hold a word of the query, in index order,
   // each text once, with its marks.
   Index.prototype.entriesFor = function (plan, page) {
-    var where = this.positionsOn(plan, [page], true)[0], entries = new Set(), list = [], seen = new Set(), self = this, i, p;
-    for (i = 0; i < where.length; i++) for (p = 0; p < where[i].length; p++) entries.add(this.entryAt(where[i][p], -1));
+    var marked = markedTokens(plan, this.positionsOn(plan, [page], true)[0]), entries = new Set(), list = [], seen = new Set(), self = this;
+    marked.forEach(function (token) { entries.add(self.entryAt(token, -1)); });
     Array.from(entries).sort(function (x, y) { return x - y; }).forEach(function (entry) {
       var text = self.textOf(entry);
       if (seen.has(text)) return;
       seen.add(text);
-      list.push({ index: entry, text: text, hits: marksIn(text, plan) });
+      list.push({ index: entry, text: text, hits: marksIn(text, plan, self.entryStart[entry], marked) });
     });
     return list;
   };

@@ -451,6 +451,10 @@ describe("the search function", () => {
     ["Russets and russet", "russ", [[0, 4], [12, 16]]],
     ["Éric and eric", "ERIC", [[0, 4], [9, 13]]],
     ["E\u0301ric and eric", "éric", [[0, 5], [10, 14]]],
+    // The words of a phrase where they stand as the phrase, not each alone.
+    ["the value of the thing", '"the value"', [[0, 3], [4, 9]]],
+    ["don't panic, it isn't", "don't", [[0, 3], [4, 5]]],
+    ["set os.path, then path.join os.path.join", "os.path.join", [[28, 30], [31, 35], [36, 40]]],
   ];
   for (const [text, query, hits] of markCases) {
     test(`marks ${JSON.stringify(query)} in ${JSON.stringify(text)}`, () => {
@@ -459,6 +463,15 @@ describe("the search function", () => {
       assert.deepEqual(result.entries[0].hits, hits);
     });
   }
+
+  test("marks a phrase that runs across tags in each of its texts, and in its passage", () => {
+    const db = loadInContext(buildIndexOf({ "p.htm": "<title>Page T</title><p>the old <b>quince</b> tree, old trees</p>" }, ["p.htm"]));
+    const [result] = search(db, '"old quince"');
+    assert.deepEqual(result.entries.map((entry) => [entry.text, marked(entry)]), [["the old", ["old"]], ["quince", ["quince"]]]);
+    const index = db.ZanthorSearch.createIndex(db.KeyString, db.KeyLink).buildAll();
+    const [snippet] = JSON.parse(JSON.stringify(index.search('"old quince"', 0, 10))).results[0].snippets;
+    assert.deepEqual([snippet.text, snippet.hits], ["the old quince tree, old trees", [[4, 7], [8, 14]]]);
+  });
 
   test("decodes character references as a browser shows them", () => {
     const cases = [
