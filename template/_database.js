@@ -29,8 +29,8 @@
 // words joined by punctuation such as f-string, must stand in that order
 // one after the other, also across tags; a word or phrase given twice
 // counts once; a word of five letters or more that is found nowhere is
-// tried with one letter wrong, and SearchDatabase.lastCorrections() then
-// says which. Pages are ranked by
+// tried with one letter wrong (never a digit), and
+// SearchDatabase.lastCorrections() then says which. Pages are ranked by
 // how rare the words are and how often they occur (long pages weigh less),
 // more where they are in the title, begin a text, name the page's file or
 // stand close together in order, by the page's best passage, and where
@@ -51,9 +51,10 @@
 var ZanthorSearch = (function () {
   "use strict";
 
-  // The references a page is likely to hold in running text: those of the
-  // Latin-1 letters and signs, and a few of punctuation. Numeric ones are
-  // decoded whatever they name; any other stays as it stands.
+  // The named references of HTML 4 (those a page is likely to hold in
+  // running text: the Latin-1 letters and signs, punctuation, Greek,
+  // arrows and mathematical signs). Numeric ones are decoded whatever they
+  // name; any other stays as it stands.
   var namedReferences = {
     amp: "&", lt: "<", gt: ">", quot: "\"", apos: "'",
     ndash: "\u2013", mdash: "\u2014", lsquo: "\u2018", rsquo: "\u2019", sbquo: "\u201a",
@@ -68,6 +69,25 @@ var ZanthorSearch = (function () {
     "agrave aacute acirc atilde auml aring aelig ccedil egrave eacute ecirc euml igrave iacute icirc iuml " +
     "eth ntilde ograve oacute ocirc otilde ouml divide oslash ugrave uacute ucirc uuml yacute thorn yuml").split(" ");
   for (var n = 0; n < latin1Names.length; n++) namedReferences[latin1Names[n]] = String.fromCharCode(160 + n);
+  // The rest of HTML 4's: the Greek letters (capitals from U+0391, with no
+  // letter at U+03A2; small ones 0x20 above), and the arrows, mathematical
+  // signs, spaces and marks, with their code points.
+  var greekNames = "Alpha Beta Gamma Delta Epsilon Zeta Eta Theta Iota Kappa Lambda Mu Nu Xi Omicron Pi Rho Sigma Tau Upsilon Phi Chi Psi Omega".split(" ");
+  for (n = 0; n < greekNames.length; n++) {
+    namedReferences[greekNames[n]] = String.fromCharCode(0x391 + n + (n >= 17 ? 1 : 0));
+    namedReferences[greekNames[n].toLowerCase()] = String.fromCharCode(0x3b1 + n + (n >= 17 ? 1 : 0));
+  }
+  ("sigmaf 3c2 thetasym 3d1 upsih 3d2 piv 3d6 fnof 192 circ 2c6 tilde 2dc ensp 2002 emsp 2003 thinsp 2009 zwnj 200c " +
+    "zwj 200d lrm 200e rlm 200f prime 2032 Prime 2033 lsaquo 2039 rsaquo 203a oline 203e frasl 2044 image 2111 " +
+    "weierp 2118 real 211c alefsym 2135 larr 2190 uarr 2191 rarr 2192 darr 2193 harr 2194 crarr 21b5 lArr 21d0 " +
+    "uArr 21d1 rArr 21d2 dArr 21d3 hArr 21d4 forall 2200 part 2202 exist 2203 empty 2205 nabla 2207 isin 2208 " +
+    "notin 2209 ni 220b prod 220f sum 2211 minus 2212 lowast 2217 radic 221a prop 221d infin 221e ang 2220 " +
+    "and 2227 or 2228 cap 2229 cup 222a int 222b there4 2234 sim 223c cong 2245 asymp 2248 ne 2260 equiv 2261 " +
+    "le 2264 ge 2265 sub 2282 sup 2283 nsub 2284 sube 2286 supe 2287 oplus 2295 otimes 2297 perp 22a5 sdot 22c5 " +
+    "lceil 2308 rceil 2309 lfloor 230a rfloor 230b lang 27e8 rang 27e9 loz 25ca spades 2660 clubs 2663 hearts 2665 " +
+    "diams 2666").split(" ").forEach(function (item, k, all) {
+    if (k % 2 === 0) namedReferences[item] = String.fromCharCode(parseInt(all[k + 1], 16));
+  });
 
   function decodeReference(whole, body) {
     var code;
@@ -90,11 +110,21 @@ var ZanthorSearch = (function () {
 
   // Kinds of character: 0 not part of a word, 1 a word character that needs
   // no folding, 2 an ASCII capital, 3 any other letter, digit or mark, 4 a
-  // letter of a script written without spaces (Han, kana), a word alone.
+  // letter of a script written without spaces (Han, kana), a word alone, 6
+  // a character that a reader does not see, which joins the word it stands
+  // in and is dropped from it: a soft hyphen (a page's &shy;, so that
+  // "Donau&shy;dampf&shy;schiff" is one word), a zero-width space or
+  // joiner, a word joiner.
   var asciiKind = new Uint8Array(128);
   var otherKind = new Uint8Array(65536); // 0 until first asked
   var wordCharacter = /[\p{L}\p{N}\p{M}]/u;
-  var combiningMarks = /[\u0300-\u036f]/g;
+  var unseen = /[\u00ad\u200b-\u200d\u2060\ufeff]/;
+  // What fold() drops: accents written as combining marks; the vowel points
+  // and cantillation of Hebrew, and the vowel marks (harakat, not the hamza
+  // or madda that are part of a letter), Quranic signs and tatweel of
+  // Arabic, which a text may write and a reader rarely types; and the
+  // unseen.
+  var combiningMarks = /[\u0300-\u036f\u0591-\u05bd\u05bf\u05c1\u05c2\u05c4\u05c5\u05c7\u0610-\u061a\u0640\u064b-\u0652\u0656-\u065f\u0670\u06d6-\u06dc\u06df-\u06e4\u06e7\u06e8\u06ea-\u06ed\u00ad\u200b-\u200d\u2060\ufeff]/g;
   (function () {
     var c;
     for (c = 48; c <= 57; c++) asciiKind[c] = 1;
@@ -111,6 +141,8 @@ var ZanthorSearch = (function () {
       if ((code >= 0x3040 && code <= 0x30ff) || (code >= 0x3400 && code <= 0x4dbf) || (code >= 0x4e00 && code <= 0x9fff) ||
           (code >= 0xf900 && code <= 0xfaff)) {
         kind = 4;
+      } else if (unseen.test(character)) {
+        kind = 6;
       } else {
         kind = wordCharacter.test(character) ? 3 : 5;
       }
@@ -120,16 +152,27 @@ var ZanthorSearch = (function () {
   }
 
   // The form in which words are compared: lower case, as Unicode folds it
-  // (so "STRASSE" and "straße" meet), without accents on Latin, Greek and
-  // Cyrillic letters, whether a letter carries its accent or is followed by
-  // it as a combining mark (U+0300 to U+036F, as text written decomposed has
-  // them, and as "İ" lowered gives i and a dot). A word of marks alone
-  // keeps them, so that no word is empty.
-  var accented = /[\u00c0-\u02af\u0300-\u04ff\u1e00-\u1fff]/;
+  // (so "STRASSE", "straße" and "STRAẞE" meet), without accents on Latin,
+  // Greek and Cyrillic letters or the vowel marks of Hebrew and Arabic
+  // (see combiningMarks), whether a letter carries its accent or is
+  // followed by it as a combining mark (U+0300 to U+036F, as text written
+  // decomposed has them, and as "İ" lowered gives i and a dot), with the
+  // letters that carry a stroke and the ligatures that Unicode does not
+  // take apart spelt as their plain letters ("Łódź" is lodz, "œuvre"
+  // oeuvre), full-width letters and digits as ASCII ones, and without the
+  // characters a reader does not see. A word of marks alone keeps them, so
+  // that no word is empty.
+  var accented = /[\u00ad\u00c0-\u02af\u0300-\u04ff\u0591-\u05c7\u0610-\u061a\u0640\u064b-\u0652\u0656-\u065f\u0670\u06d6-\u06ed\u1e00-\u1fff\u200b-\u200d\u2060\ufeff\uff10-\uff5a]/;
+  var plainSpelling = { "\u00df": "ss", "\u00e6": "ae", "\u00f8": "o", "\u0111": "d", "\u0127": "h", "\u0142": "l", "\u0153": "oe", "\u0167": "t" };
+  var spelledApart = /[\u00df\u00e6\u00f8\u0111\u0127\u0142\u0153\u0167\uff10-\uff5a]/, spelledApartAll = new RegExp(spelledApart.source, "g");
+  function plainLetters(letter) {
+    return plainSpelling[letter] || String.fromCharCode(letter.charCodeAt(0) - 0xfee0);
+  }
   function fold(word) {
     var folded = word.toUpperCase().toLowerCase(), bare;
     if (!accented.test(folded)) return folded;
     bare = folded.normalize("NFD").replace(combiningMarks, "").normalize("NFC");
+    if (spelledApart.test(bare)) bare = bare.replace(spelledApartAll, plainLetters);
     return bare === "" ? folded : bare;
   }
 
@@ -171,7 +214,7 @@ var ZanthorSearch = (function () {
           wordNeeds = 4;
           return i + width;
         }
-        if (kind !== 0) break;
+        if (kind !== 0 && kind !== 6) break;
         i += width;
       }
     }
@@ -222,25 +265,32 @@ var ZanthorSearch = (function () {
 
   // ---- The query ----------------------------------------------------------
 
+  // Each opening quotation mark, with the marks that close it: "…" '…' as
+  // typed, “…” ‘…’ in English, „…“ ‚…‘ in German, «…» in French. An
+  // apostrophe closes no double quotation ("the users' guide").
+  var closingQuotes = {
+    "\"": "\"\u201d", "'": "'\u2019", "\u201c": "\u201d\"", "\u2018": "\u2019'",
+    "\u201e": "\u201c\u201d\"", "\u201a": "\u2018\u2019'", "\u00ab": "\u00bb"
+  };
+
   // A query is a list of parts that must all be on the page: a single word,
   // or a run of words that must stand in order (quoted, or joined by
   // punctuation). `prefix` marks the part whose last word was still being
-  // typed.
-  var openingQuotes = "\"'\u2018\u201c\u201e\u00ab\u201a", closingQuotes = "\"'\u2019\u201d\u00bb";
-
+  // typed. No query (undefined or null) is an empty one, not the word
+  // "undefined".
   function parseQuery(query) {
-    var text = String(query), parts = [], i = 0, n = text.length, j, chunk, words, quoted, last;
+    var text = query === undefined || query === null ? "" : String(query), parts = [], i = 0, n = text.length, j, chunk, words, closing, last;
     while (i < n) {
       if (/\s/.test(text.charAt(i))) {
         i++;
         continue;
       }
-      quoted = openingQuotes.indexOf(text.charAt(i)) >= 0;
-      if (quoted) {
-        // A quotation runs to the next closing mark that ends a word, or to
-        // the end of what was typed.
+      closing = Object.prototype.hasOwnProperty.call(closingQuotes, text.charAt(i)) ? closingQuotes[text.charAt(i)] : null;
+      if (closing) {
+        // A quotation runs to the next of its closing marks that ends a
+        // word, or to the end of what was typed.
         for (j = i + 1; j < n; j++) {
-          if (closingQuotes.indexOf(text.charAt(j)) >= 0 && (j + 1 === n || !kindOf(text.charCodeAt(j + 1), text.charAt(j + 1)))) break;
+          if (closing.indexOf(text.charAt(j)) >= 0 && (j + 1 === n || !kindOf(text.charCodeAt(j + 1), text.charAt(j + 1)))) break;
         }
         chunk = text.slice(i + 1, j);
         i = j + 1;
@@ -280,7 +330,13 @@ var ZanthorSearch = (function () {
   var FIRST_RESULTS = 10; // whose positions ranking keeps for their snippets
   var MIN_GAIN = 0.01;
   var WEIGHTS = { title: TITLE_WEIGHT, emphasis: EMPHASIS_WEIGHT, starts: STARTS_WEIGHT, link: LINK_WEIGHT, passage: PASSAGE_WEIGHT, defined: DEFINED_WEIGHT, passageTokens: PASSAGE_TOKENS, k1: K1, b: B };
-  var MAX_VARIANTS = 50;
+  // How many of the longer words that a typed start begins are taken, the
+  // most frequent first: of a start of one or two characters, and of a
+  // longer start (whose words are fewer and rarer, so that taking them all
+  // costs little, and a page that holds only a rare one is not lost while
+  // the word is typed) or one that ends a phrase (os.p: few of its words
+  // follow the rest of the phrase).
+  var MAX_VARIANTS = 50, MAX_VARIANTS_LONGER = 500;
   var MAX_VARIANTS_READING = 8; // while the index is still being read
   var PROXIMITY_POOL = 200;
   // How many parts of a query (the first ones) are looked for close
@@ -392,6 +448,10 @@ var ZanthorSearch = (function () {
     this.textShift = 32 - 14;
     this.textPages = new Int32Array(1 << 12);
     this.textLastPage = new Int32Array(1 << 12);
+    // The tokens that are on another page than the token before them, in
+    // order, and the page of the last token read.
+    this.pageChanges = [];
+    this.lastTokenPage = -1;
     this.totalTokens = 0;
   }
 
@@ -471,6 +531,10 @@ var ZanthorSearch = (function () {
       text = raw.indexOf("&") >= 0 ? decodeText(raw) : raw;
       hash = this.readWords(text);
       this.entryEnd[entry] = this.tokenCount;
+      if (this.tokenCount > this.entryStart[entry] && page !== this.lastTokenPage) {
+        this.pageChanges.push(this.entryStart[entry]);
+        this.lastTokenPage = page;
+      }
       this.pageTokens[page] += this.tokenCount - this.entryStart[entry];
       this.pageTokenAll[page] += this.tokenCount - this.entryStart[entry];
       this.pageTokenEnd[page] = this.tokenCount;
@@ -1110,16 +1174,31 @@ var ZanthorSearch = (function () {
     return a.slice(j) === b.slice(k);
   }
 
+  // Whether the words, one edit apart, differ only in letters: a number, a
+  // version or a code with a digit changed, added or dropped is another one
+  // (65535 is no misspelling of 65534), not the same one mistyped.
+  var digit = /\p{N}/u;
+  function differInLettersOnly(a, b) {
+    var i = 0, j = a.length, k = b.length;
+    while (i < j && i < k && a.charCodeAt(i) === b.charCodeAt(i)) i++;
+    while (j > i && k > i && a.charCodeAt(j - 1) === b.charCodeAt(k - 1)) {
+      j--;
+      k--;
+    }
+    return !digit.test(a.slice(i, j)) && !digit.test(b.slice(i, k));
+  }
+
   // What a query word stands for in the index, as choices of which a page
   // must hold one: the word itself (weight 1); when it is being typed, the
   // longer words it begins, taken together as one (so that their rarity is
   // that of the start typed, and a whole word ranks above them); for a long
   // word found nowhere, the words one letter away. Each choice is
   // { lists: [postings...], weight, terms: [words], typo }. With
-  // `uncorrected`, a word found nowhere is not tried with a letter wrong.
-  Index.prototype.choicesFor = function (word, prefix, uncorrected) {
+  // `uncorrected`, a word found nowhere is not tried with a letter wrong;
+  // `inPhrase` says that the word is one of a phrase.
+  Index.prototype.choicesFor = function (word, prefix, uncorrected, inPhrase) {
     var choices = [], id = this.termIds.get(word), t, term, found = [], counts = this.termCount, self = this, bucket, lists;
-    var most = this.finished ? MAX_VARIANTS : MAX_VARIANTS_READING;
+    var most = !this.finished ? MAX_VARIANTS_READING : word.length < 3 && !inPhrase ? MAX_VARIANTS : MAX_VARIANTS_LONGER;
     if (id !== undefined) choices.push({ ids: [id], weight: 1, terms: [word], typo: false });
     if (prefix && this.bucketsReady) {
       // Most frequent first: the first that match are those kept.
@@ -1143,7 +1222,7 @@ var ZanthorSearch = (function () {
     }
     if (choices.length === 0 && word.length >= 5 && !uncorrected) {
       for (t = 0; t < this.terms.length; t++) {
-        if (oneEditApart(word, this.terms[t])) found.push(t);
+        if (oneEditApart(word, this.terms[t]) && differInLettersOnly(word, this.terms[t])) found.push(t);
       }
       found.sort(function (x, y) { return counts[y] - counts[x]; });
       for (t = 0; t < found.length && t < 3; t++) {
@@ -1156,24 +1235,65 @@ var ZanthorSearch = (function () {
     return choices;
   };
 
-  // Token numbers where the words of a phrase stand one after the other (the
-  // positions of its first word). Each word is given as lists of positions.
-  function phraseStarts(words) {
-    var sets = [], starts = [], i, k, l, p, ok, first = words[0];
-    for (k = 1; k < words.length; k++) {
-      var set = new Set();
-      for (l = 0; l < words[k].length; l++) for (i = 0; i < words[k][l].length; i++) set.add(words[k][l][i]);
-      sets.push(set);
+  // Token numbers where the words of a phrase stand one after the other on
+  // one page (the positions of its first word). Each word is given as lists
+  // of positions.
+  Index.prototype.phraseStarts = function (words) {
+    return this.onOnePage(phraseRuns(words), words.length);
+  };
+
+  // Of the sorted token numbers `starts`, those whose run of `length` tokens
+  // lies on one page: the last tokens of a page are followed by the first
+  // of the next, which is no part of the page's text.
+  Index.prototype.onOnePage = function (starts, length) {
+    var kept = [], k, p, c = 0, changes = this.pageChanges, n = changes.length;
+    for (k = 0; k < starts.length; k++) {
+      p = starts[k];
+      while (c < n && changes[c] <= p) c++;
+      if (c < n && changes[c] < p + length) continue;
+      kept.push(p);
     }
-    for (l = 0; l < first.length; l++) {
-      for (i = 0; i < first[l].length; i++) {
-        p = first[l][i];
-        ok = true;
-        for (k = 1; k < words.length && ok; k++) ok = sets[k - 1].has(p + k);
-        if (ok) starts.push(p);
+    return kept;
+  };
+
+  // Token numbers where the words stand one after the other, sorted. The
+  // runs are found from the word with the fewest positions, and kept while
+  // each other word stands where it should, so that the common words of a
+  // long phrase cost a look-up per run left rather than a pass over all
+  // their positions.
+  function phraseRuns(words) {
+    var sizes = [], rarest = 0, starts = [], kept, found, i, k, l, p, list, at;
+    for (k = 0; k < words.length; k++) {
+      for (sizes[k] = 0, l = 0; l < words[k].length; l++) sizes[k] += words[k][l].length;
+      if (sizes[k] < sizes[rarest]) rarest = k;
+    }
+    for (l = 0; l < words[rarest].length; l++) {
+      for (i = 0; i < words[rarest][l].length; i++) if ((p = words[rarest][l][i] - rarest) >= 0) starts.push(p);
+    }
+    starts.sort(function (x, y) { return x - y; });
+    for (k = 0; k < words.length && starts.length > 0; k++) {
+      if (k === rarest) continue;
+      // Each of the word's lists and the runs, both in order: the shorter
+      // looked up in the longer.
+      found = new Uint8Array(starts.length);
+      for (l = 0; l < words[k].length; l++) {
+        list = words[k][l];
+        if (list.length < starts.length) {
+          for (i = 0, at = 0; i < list.length; i++) {
+            at = lowerBound(starts, list[i] - k, at);
+            if (at < starts.length && starts[at] === list[i] - k) found[at] = 1;
+          }
+        } else {
+          for (i = 0, at = 0; i < starts.length; i++) {
+            at = lowerBound(list, starts[i] + k, at);
+            if (at < list.length && list[at] === starts[i] + k) found[i] = 1;
+          }
+        }
       }
+      for (kept = [], i = 0; i < starts.length; i++) if (found[i]) kept.push(starts[i]);
+      starts = kept;
     }
-    return starts.sort(function (x, y) { return x - y; });
+    return starts;
   }
 
   // Reads a query into parts, each with its choices (see choicesFor), and
@@ -1199,7 +1319,7 @@ var ZanthorSearch = (function () {
       missing = false;
       for (w = 0; w < part.words.length; w++) {
         last = part.prefix && w === part.words.length - 1;
-        choices = this.choicesFor(part.words[w], last, hopeless);
+        choices = this.choicesFor(part.words[w], last, hopeless, part.words.length > 1);
         if (choices.length === 0) missing = hopeless = true;
         else if (choices[0].typo) plan.corrections.push([part.words[w], choices[0].terms[0]]);
         if (last) plan.prefixes.push(part.words[w]);
@@ -1219,8 +1339,8 @@ var ZanthorSearch = (function () {
       }
       if (part.words.length > 1 && !missing) {
         // Where the phrase stands with every word whole, when that differs.
-        item.choices = [{ lists: [phraseStarts(words)], ids: [-1], weight: weight, terms: [], typo: false }];
-        if (!wholeOnly || weight < 1) item.choices[0].wholeLists = [phraseStarts(wholeWords)];
+        item.choices = [{ lists: [this.phraseStarts(words)], ids: [-1], weight: weight, terms: [], typo: false }];
+        if (!wholeOnly || weight < 1) item.choices[0].wholeLists = [this.phraseStarts(wholeWords)];
       }
       plan.parts.push(item);
     }
@@ -1506,21 +1626,23 @@ var ZanthorSearch = (function () {
 
   // The smallest distance from a position in `a` to one in `b`, 1 when b
   // follows a at once (after `span` words of a); out of order counts double.
+  // A b within the words of a is a word of a, not one beside it.
   function closestGap(a, b, span) {
     var i = 0, j = 0, gap = Infinity, d;
     while (i < a.length && j < b.length) {
       d = b[j] - a[i];
       if (d >= span) gap = Math.min(gap, d - span + 1);
-      else gap = Math.min(gap, 2 * (a[i] - b[j] + 2));
+      else if (d < 0) gap = Math.min(gap, 2 * (2 - d));
       if (a[i] < b[j]) i++;
       else j++;
     }
     return gap;
   }
 
-  // The first index of the sorted `list` whose value is at least `value`.
-  function lowerBound(list, value) {
-    var low = 0, high = list.length, middle;
+  // The first index of the sorted `list` whose value is at least `value`,
+  // from `from` on (0 if not given).
+  function lowerBound(list, value, from) {
+    var low = from || 0, high = list.length, middle;
     while (low < high) {
       middle = (low + high) >>> 1;
       if (list[middle] < value) low = middle + 1;
@@ -1600,18 +1722,35 @@ var ZanthorSearch = (function () {
   };
 
   // The ranges of `text` to mark for the plan's words: whole words, or the
-  // typed start of a word being typed. Sorted, without overlaps.
-  function marksIn(text, plan) {
-    var hits = [];
+  // typed start of a word being typed. Sorted, without overlaps. Given the
+  // text's first token `from` and the tokens that match (see
+  // markedTokens), only those are marked: the words of a phrase where they
+  // stand as the phrase, not each of them wherever it is.
+  function marksIn(text, plan, from, marked) {
+    var hits = [], token = from;
     eachWord(text, function (start, end, word) {
       var k, stop = -1;
+      if (marked && !marked.has(token++)) return;
       if (plan.whole.has(word)) stop = end;
       for (k = 0; k < plan.prefixes.length && stop < 0; k++) {
         if (word.lastIndexOf(plan.prefixes[k], 0) === 0) stop = word.length === end - start ? start + plan.prefixes[k].length : end;
       }
+      if (stop < 0 && marked) stop = end;
       if (stop >= 0) hits.push([start, stop]);
     });
     return hits;
+  }
+
+  // The tokens that match the plan's parts at `where` (the positions of
+  // each part, a phrase's those of its first word): a phrase's words after
+  // the first too.
+  function markedTokens(plan, where) {
+    var marked = new Set(), i, p, k, n;
+    for (i = 0; i < where.length; i++) {
+      n = plan.parts[i].words.length;
+      for (p = 0; p < where[i].length; p++) for (k = 0; k < n; k++) marked.add(where[i][p] + k);
+    }
+    return marked;
   }
 
   // Decoded text of an entry.
@@ -1659,11 +1798,11 @@ var ZanthorSearch = (function () {
     list.sort(function (a, b) { return b.distinct - a.distinct || b.count - a.count || a.entry - b.entry; });
     // Each passage shows its neighbours too: a text already shown in one is
     // not the heart of another.
-    var covered = new Set(), shown;
+    var covered = new Set(), shown, marked = markedTokens(plan, positionsOfParts);
     for (i = 0; i < list.length && chosen.length < most; i++) {
       e = list[i].entry;
       if (covered.has(e)) continue;
-      shown = self.passage(plan, e, room);
+      shown = self.passage(plan, e, room, marked);
       shown.entries.forEach(function (x) { covered.add(x); });
       delete shown.entries;
       chosen.push(shown);
@@ -1672,8 +1811,8 @@ var ZanthorSearch = (function () {
   };
 
   // An entry with its neighbours on the page, cut to about `room`
-  // characters around its first mark.
-  Index.prototype.passage = function (plan, entry, room) {
+  // characters around its first mark; `marked` as marksIn takes it.
+  Index.prototype.passage = function (plan, entry, room, marked) {
     var text = this.textOf(entry), before = this.entryBefore[entry], after = this.entryAfter[entry], hits, first, start, end, shown = [], joined, piece;
     var offset = 0, spans = [{ entry: entry, from: 0, to: text.length }], s;
     while (before >= 0 && text.length < room * 2 && !this.boilerplate[before] && !this.isTitle(before)) {
@@ -1696,7 +1835,13 @@ var ZanthorSearch = (function () {
       text += piece;
       after = this.entryAfter[after];
     }
-    hits = marksIn(text, plan);
+    // The marks of each text, where it stands in the passage.
+    spans.sort(function (x, y) { return x.from - y.from; });
+    for (hits = [], s = 0; s < spans.length; s++) {
+      marksIn(this.textOf(spans[s].entry), plan, this.entryStart[spans[s].entry], marked).forEach(function (hit) {
+        hits.push([hit[0] + spans[s].from, hit[1] + spans[s].from]);
+      });
+    }
     first = offset;
     for (var h = 0; h < hits.length; h++) {
       if (hits[h][0] >= offset) {
@@ -1769,13 +1914,13 @@ var ZanthorSearch = (function () {
   // The texts of a page that hold a word of the query, in index order,
   // each text once, with its marks.
   Index.prototype.entriesFor = function (plan, page) {
-    var where = this.positionsOn(plan, [page], true)[0], entries = new Set(), list = [], seen = new Set(), self = this, i, p;
-    for (i = 0; i < where.length; i++) for (p = 0; p < where[i].length; p++) entries.add(this.entryAt(where[i][p], -1));
+    var marked = markedTokens(plan, this.positionsOn(plan, [page], true)[0]), entries = new Set(), list = [], seen = new Set(), self = this;
+    marked.forEach(function (token) { entries.add(self.entryAt(token, -1)); });
     Array.from(entries).sort(function (x, y) { return x - y; }).forEach(function (entry) {
       var text = self.textOf(entry);
       if (seen.has(text)) return;
       seen.add(text);
-      list.push({ index: entry, text: text, hits: marksIn(text, plan) });
+      list.push({ index: entry, text: text, hits: marksIn(text, plan, self.entryStart[entry], marked) });
     });
     return list;
   };
@@ -1824,7 +1969,7 @@ var SearchDatabase = (function () {
       index = ZanthorSearch.createIndex(KeyString, KeyLink).buildAll();
       built = KeyString.length;
     }
-    ranked = index.rank(String(query));
+    ranked = index.rank(query);
     corrections = ranked.plan.corrections;
     for (k = 0; k < ranked.pages.length; k++) results.push(result(ranked, ranked.pages[k]));
     return results;

@@ -104,6 +104,12 @@ describe("the search function", () => {
     assert.deepEqual(links(search(db, "alpha delta")), []);
   });
 
+  test("finds nothing for no query, whatever the pages say", () => {
+    const db = loadInContext(buildIndexOf({ "p.htm": "<title>Page P</title><p>undefined is not null</p>" }, ["p.htm"]));
+    assert.deepEqual(links(search(db, "undefined null")), ["p.htm"]);
+    for (const query of [undefined, null]) assert.deepEqual(search(db, query), [], String(query));
+  });
+
   test("keeps one result per page, however its entries are spread", () => {
     // a.htm named twice: its entries come before and after those of b.htm.
     const db = loadInContext(buildIndexOf({
@@ -144,6 +150,12 @@ describe("the search function", () => {
         "z.htm": `<title>Page Z</title><p>jelly quince ${filler(8)}</p>`,
       },
       "quince jelly", ["y.htm", "z.htm", "x.htm"]],
+    ["a word of the query is not close to itself where a phrase of the query holds it",
+      {
+        "x.htm": `<title>Page X</title><p>the os path join call ${filler(4)}</p>`,
+        "y.htm": `<title>Page Y</title><p>os path join, then join ${filler(4)}</p>`,
+      },
+      "os.path.join join", ["y.htm", "x.htm"]],
     ["a whole word ranks above a longer word it begins",
       { "x.htm": `<title>Page X</title><p>catalogue catalogue ${filler(2)}</p>`, "y.htm": `<title>Page Y</title><p>cat ${filler(2)}</p>` },
       "cat", ["y.htm", "x.htm"]],
@@ -196,8 +208,10 @@ describe("the search function", () => {
   for (const [name, files, query, order] of rankings) {
     test(`ranks: ${name}`, () => {
       const db = loadInContext(buildIndexOf(files, Object.keys(files)));
-      const found = links(search(db, query));
+      const results = search(db, query);
+      const found = links(results);
       assert.deepEqual(found.slice(0, order.length), order);
+      for (const result of results) assert.ok(Number.isFinite(result.score), `${result.link}: ${result.score}`);
       if (name.startsWith("a word is not")) assert.deepEqual(found, order);
     });
   }
@@ -294,6 +308,25 @@ describe("the search function", () => {
     ["Éric Fürstenau", "ÉRIC FÜRSTENAU", true],
     ["Éric Fürstenau", "furstenau", true],
     ["Die Straße", "STRASSE", true],
+    ["Die Strasse", "STRA\u1e9eE", true],
+    ["STRA\u1e9eE", "straße", true],
+    // Letters with a stroke and ligatures, as their plain letters.
+    ["Łódź, Đà Nẵng", "lodz da nang", true],
+    ["Œuvres, Ærø", "oeuvres aero", true],
+    ["oeuvres", "\u0152UVRES", true],
+    // The vowel marks of Hebrew and Arabic, and Arabic's tatweel, do not
+    // count; a hamza on its alef does.
+    ["\u05e9\u05b8\u05c1\u05dc\u05d5\u05b9\u05dd", "\u05e9\u05dc\u05d5\u05dd", true],
+    ["\u0643\u064e\u062a\u064e\u0628\u064e \u0627\u0644\u0639\u0640\u0640\u0631\u0628\u064a\u0629", "\u0643\u062a\u0628 \u0627\u0644\u0639\u0631\u0628\u064a\u0629", true],
+    ["\u0623\u064e\u062d\u0652\u0645\u064e\u062f", "\u0623\u062d\u0645\u062f", true],
+    ["\u0623\u064e\u062d\u0652\u0645\u064e\u062f", "\u0627\u062d\u0645\u062f", false],
+    // Characters a reader does not see do not cut a word.
+    ["Donau&shy;dampf&shy;schiff", "donaudampfschiff", true],
+    ["a long\u200bidentifier", "longidentifier", true],
+    ["\u0939\u093f\u0928\u094d\u200d\u0926\u0940", "\u0939\u093f\u0928\u094d\u0926\u0940", true],
+    // Full-width letters and digits, as ASCII ones.
+    ["\uff21\uff22\uff23\uff11\uff12 model", "abc12", true],
+    ["abc12 model", "\uff41\uff42\uff43\uff11\uff12", true],
     ["ΣΟΦΊΑ", "σοφια", true],
     ["Grand ÉCOLE hall", "école", true],
     ["Grand ÉCOLE hall", "ecolier ", false],
@@ -310,6 +343,10 @@ describe("the search function", () => {
     ['He said "quince cider" twice', "\u201cquince cider\u201d", true],
     ['He said "quince cider" twice', "'quince cider'", true],
     ['He said "quince cider" twice', '"cider quince"', false],
+    // A quotation ends at a mark that closes its kind, and no sooner.
+    ["He said quince cider twice", "\u201equince cider\u201c he", true],
+    ["He said quince cider twice", "\u00ab quince cider \u00bb he", true],
+    ["a guide for orchard owners", "\"orchard owners' guide\"", false],
     ["don't panic", "don\u2019t", true],
     ["東京タワー", "京タ", true],
     ["x &eacute;t&eacute;", "ETE", true],
@@ -323,15 +360,50 @@ describe("the search function", () => {
     });
   }
 
-  test("finds a quoted phrase across tags, and only in that order", () => {
-    const db = loadInContext(buildIndexOf({
-      "a.htm": "<title>Page A</title><p>the <b>old</b> <i>quince</i> tree</p>",
-      "b.htm": "<title>Page B</title><p>a quince that is old</p>",
-    }, ["a.htm", "b.htm"]));
-    assert.deepEqual(links(search(db, '"old quince"')), ["a.htm"]);
-    assert.deepEqual(links(search(db, "old quince")).sort(), ["a.htm", "b.htm"]);
-    assert.deepEqual(links(search(db, "old-quince")), ["a.htm"]);
-  });
+  const phraseSites = [
+    // what the site shows, its pages in the order indexed, queries and the pages found
+    ["across tags, and only in that order",
+      {
+        "a.htm": "<title>Page A</title><p>the <b>old</b> <i>quince</i> tree</p>",
+        "b.htm": "<title>Page B</title><p>a quince that is old</p>",
+      },
+      [['"old quince"', ["a.htm"]], ["old quince", ["a.htm", "b.htm"]], ["old-quince", ["a.htm"]]]],
+    ["whichever of its words is rarest, also while its last word is typed",
+      {
+        "a.htm": "<title>Page A</title><p>the heron and the wren by the pond</p>",
+        "b.htm": "<title>Page B</title><p>the wren and the heron, then the herald</p>",
+        "c.htm": "<title>Page C</title><p>heron wren pond and the the the</p>",
+      },
+      [
+        ['"and the wren"', ["a.htm"]],
+        ['"wren and the heron"', ["b.htm"]],
+        ['"the the the"', ["c.htm"]],
+        ['"the her', ["a.htm", "b.htm"]],
+        ["the-hera", ["b.htm"]],
+        ['"and the w', ["a.htm"]],
+        ['"wren pond and"', ["c.htm"]],
+      ]],
+    // Each page's entries follow the last of the page before in the index.
+    ["on one page, not from the end of one into the next",
+      {
+        "a.htm": "<title>Page A</title><p>the pond and its heron</p>",
+        "b.htm": "<title>Wren Notes</title><p>a wren heron</p>",
+        "c.htm": "<title>Page C</title><p>the heron wren</p>",
+      },
+      [
+        ['"heron wren"', ["c.htm"]],
+        ["heron-wren-notes", []],
+        ['"its heron"', ["a.htm"]],
+        ['"wren heron"', ["b.htm"]],
+        ["heron wren", ["b.htm", "c.htm"]],
+      ]],
+  ];
+  for (const [name, files, cases] of phraseSites) {
+    test(`finds a phrase ${name}`, () => {
+      const db = loadInContext(buildIndexOf(files, Object.keys(files)));
+      for (const [query, pages] of cases) assert.deepEqual(links(search(db, query)).sort(), pages, query);
+    });
+  }
 
   const typoCases = [
     // query, the pages found, the corrections reported
@@ -343,6 +415,11 @@ describe("the search function", () => {
     ["pearl", ["b.htm"], []],
     // Two letters wrong is too far.
     ["orchxxd", [], []],
+    // A digit changed, added or dropped makes another number, not a typo.
+    ["65534", [], []],
+    ["655351", [], []],
+    ["0x7ffff", [], []],
+    ["2to3x", ["b.htm"], [["2to3x", "2to3"]]],
     // After a word found nowhere no page can match: no word is corrected.
     ["zqxwv orchadr", [], []],
   ];
@@ -350,7 +427,7 @@ describe("the search function", () => {
     test(`reads ${JSON.stringify(query)} with one letter corrected at most`, () => {
       const db = loadInContext(buildIndexOf({
         "a.htm": "<title>Page A</title><p>the orchard and an apple</p>",
-        "b.htm": "<title>Page B</title><p>a pearl</p>",
+        "b.htm": "<title>Page B</title><p>a pearl on port 65535, mask 0xffff, run 2to3</p>",
       }, ["a.htm", "b.htm"]));
       assert.deepEqual(links(search(db, query)), pages);
       assert.deepEqual(JSON.parse(JSON.stringify(db.SearchDatabase.lastCorrections())), corrections);
@@ -374,6 +451,10 @@ describe("the search function", () => {
     ["Russets and russet", "russ", [[0, 4], [12, 16]]],
     ["Éric and eric", "ERIC", [[0, 4], [9, 13]]],
     ["E\u0301ric and eric", "éric", [[0, 5], [10, 14]]],
+    // The words of a phrase where they stand as the phrase, not each alone.
+    ["the value of the thing", '"the value"', [[0, 3], [4, 9]]],
+    ["don't panic, it isn't", "don't", [[0, 3], [4, 5]]],
+    ["set os.path, then path.join os.path.join", "os.path.join", [[28, 30], [31, 35], [36, 40]]],
   ];
   for (const [text, query, hits] of markCases) {
     test(`marks ${JSON.stringify(query)} in ${JSON.stringify(text)}`, () => {
@@ -382,6 +463,15 @@ describe("the search function", () => {
       assert.deepEqual(result.entries[0].hits, hits);
     });
   }
+
+  test("marks a phrase that runs across tags in each of its texts, and in its passage", () => {
+    const db = loadInContext(buildIndexOf({ "p.htm": "<title>Page T</title><p>the old <b>quince</b> tree, old trees</p>" }, ["p.htm"]));
+    const [result] = search(db, '"old quince"');
+    assert.deepEqual(result.entries.map((entry) => [entry.text, marked(entry)]), [["the old", ["old"]], ["quince", ["quince"]]]);
+    const index = db.ZanthorSearch.createIndex(db.KeyString, db.KeyLink).buildAll();
+    const [snippet] = JSON.parse(JSON.stringify(index.search('"old quince"', 0, 10))).results[0].snippets;
+    assert.deepEqual([snippet.text, snippet.hits], ["the old quince tree, old trees", [[4, 7], [8, 14]]]);
+  });
 
   test("decodes character references as a browser shows them", () => {
     const cases = [
@@ -393,6 +483,7 @@ describe("the search function", () => {
       ["x AT&T &bogus; &amp &ampx;", "x AT&T &bogus; &amp &ampx;"],
       ["x &amp;lt; y", "x &lt; y"],
       ["x &hellip; &mdash; &rsquo;", "x \u2026 \u2014 \u2019"],
+      ["x &alpha;&Omega;&Sigma;&sigmaf; &rarr; &le; &hearts;&thinsp;&lang;", "x \u03b1\u03a9\u03a3\u03c2 \u2192 \u2264 \u2665\u2009\u27e8"],
     ];
     for (const [raw, shown] of cases) {
       const db = loadInContext(buildIndexOf({ "p.htm": `<p>${raw}</p>` }, ["p.htm"]));
@@ -539,7 +630,7 @@ describe("building the index for the search page", () => {
     // Words in every form (capitals, accents, folds that end in ASCII,
     // scripts without spaces), and more distinct words and texts than the
     // lookup tables first hold, so that they grow while being read.
-    const forms = ["Éric eric ERIC", "Straße STRASSE strasse", "naïve NAIVE", "x2 X2 2x", "漢字 かな", "a_b a-b"];
+    const forms = ["Éric eric ERIC", "Straße STRASSE strasse STRA\u1e9eE", "Łódź lodz \uff21\uff22\uff23 abc", "Donau\u00addampf donaudampf \u00ad", "naïve NAIVE", "x2 X2 2x", "漢字 かな", "a_b a-b"];
     const strings = [...forms];
     // Each word again in the next text: a word the tables lost would be
     // taken as new there.
@@ -568,9 +659,15 @@ describe("building the index for the search page", () => {
     // zeta00 once, zeta01 twice, ...: the most frequent are the last ones.
     const strings = ["Page Z", ...words.map((word, i) => Array(i + 1).fill(word).join(" "))];
     const index = db.ZanthorSearch.createIndex(strings, strings.map(() => "z.htm")).buildAll();
-    const variants = index.plan("zet").parts[0].choices[0].terms;
+    // Of a start of two characters, the 50 most frequent; of a longer one,
+    // whose words are rarer, all of them; and all of them after the words
+    // of a phrase, which few follow.
+    const variants = index.plan("ze").parts[0].choices[0].terms;
     assert.equal(variants.length, 50);
     assert.deepEqual([...variants].sort(), words.slice(10));
+    assert.deepEqual([...index.plan("zet").parts[0].choices[0].terms].sort(), words);
+    const withPhrase = db.ZanthorSearch.createIndex([...strings, "Page Y", "keep zeta00"], [...strings.map(() => "z.htm"), "y.htm", "y.htm"]).buildAll();
+    assert.deepEqual(Array.from(withPhrase.search("keep-ze", 0, 10).results, (r) => r.link), ["y.htm"]);
     // Read a slice at a time: the first 32 entries (zeta00 to zeta30), of
     // which fewer variants are taken while reading.
     const reading = db.ZanthorSearch.createIndex(strings, strings.map(() => "z.htm"));
