@@ -36,6 +36,64 @@ rtl::TextBlock ReadTemplate(DatabaseFiles& files, const std::string& path) {
   return text;
 }
 
+// Compares the bytes of a template, as rtl::StreamUntilEnd hands them over,
+// with a template's text as ReadTemplate makes it, without holding them.
+class TemplateComparison {
+ public:
+  explicit TemplateComparison(std::string_view text) : text_(text) {}
+
+  void Text(const char* p, std::size_t n) {
+    for (const char* const end = p + n; p < end && same_;) {
+      if (*p == '\r') {
+        lineOpen_ = true;
+        ++p;
+      } else if (*p == '\n') {
+        Expect("\r\n");
+        lineOpen_ = false;
+        ++p;
+      } else {
+        const char* const stop = StopIn(p, end);
+        Expect(std::string_view(p, static_cast<std::size_t>(stop - p)));
+        lineOpen_ = true;
+        p = stop;
+      }
+    }
+  }
+
+  // Whether the whole text was met, the last line's end included.
+  bool Same() {
+    if (lineOpen_) Expect("\r\n");
+    return same_ && at_ == text_.size();
+  }
+
+ private:
+  static const char* StopIn(const char* p, const char* end) {
+    while (p < end && *p != '\r' && *p != '\n') ++p;
+    return p;
+  }
+
+  void Expect(std::string_view bytes) {
+    same_ = same_ && text_.substr(at_, bytes.size()) == bytes;
+    at_ += bytes.size();
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+  bool lineOpen_ = false;  // bytes read since the last line end
+  bool same_ = true;
+};
+
+// Whether the template still reads as `text`. A failure to open or read it
+// throws, as ReadTemplate's.
+bool TemplateReadsAs(DatabaseFiles& files, const std::string& path, std::string_view text) {
+  std::unique_ptr<DatabaseFiles::Input> file;
+  Check(files.OpenInput(path, file));
+  TemplateComparison comparison(text);
+  rtl::StreamUntilEnd(*file, comparison);
+  Check(file->Close());
+  return comparison.Same();
+}
+
 class PlatformInput final : public DatabaseFiles::Input {
  public:
   rtl::FailureCode Open(const std::string& path) { return file_.Open(path); }
@@ -93,23 +151,19 @@ void DatabaseWriter::Begin(rtl::TextBlock& Entries) {
   entries_ = &Entries;
   // Reading the template now is an optimisation, which must never change
   // the run's outcome: a failure to read it, or the memory it needs, leaves
-  // it to be read at the end, where the same failure ends the run after the
-  // pages' lines (or, when nothing is found, never comes up).
+  // the file to be written at the end, where the same failure ends the run
+  // after the pages' lines (or, when nothing is found, never comes up).
   try {
     template_ = ReadTemplate(files_, templatePath_);
-    templateRead_ = true;
     BeginStream(Entries);
   } catch (const rtl::Failure&) {
   } catch (const std::bad_alloc&) {
   }
   if (streaming_) return;
   streamed_.reset();
-  // Held through the walk without being streamed, a large template would
-  // only take memory that the pages may need: it is read again at the end.
-  if (!templateRead_ || template_.Size() > kDrainLimit) {
-    template_ = rtl::TextBlock();
-    templateRead_ = false;
-  }
+  // Not streamed, the template would only take memory that the pages may
+  // need: it is read at the end.
+  template_ = rtl::TextBlock();
 }
 
 void DatabaseWriter::BeginStream(rtl::TextBlock& Entries) {
@@ -128,28 +182,34 @@ void DatabaseWriter::Take(std::string_view bytes) noexcept {
   if (failed_ != 0) streamed_.reset();
 }
 
-const rtl::TextBlock& DatabaseWriter::TemplateText() {
-  if (!templateRead_) {
-    template_ = ReadTemplate(files_, templatePath_);
-    templateRead_ = true;
-  }
-  return template_;
-}
-
 void DatabaseWriter::Finish(std::string_view count) {
+  // The template is the one that stands beside the program when the pages
+  // are done: one that has gone or cannot be read since the walk began
+  // fails the run here, before anything is put in place, and one that has
+  // changed is the one filled.
   if (streaming_) {
+    // Compared with the one read before the walk rather than read again,
+    // so that a large template is not held twice.
+    rtl::TextBlock templateNow;
+    if (!TemplateReadsAs(files_, templatePath_, template_.View())) templateNow = ReadTemplate(files_, templatePath_);
     entries_->DrainNow();
     entries_->DrainInto(nullptr, 0);
     streaming_ = false;
     Check(failed_);
     const std::unique_ptr<DatabaseFiles::Output> file = std::move(streamed_);
-    // The head and the entry block went out during the walk.
-    WriteEnd(*file, rtl::TailAfterEntries(template_.View(), count, rules_));
+    // The head and the entry block went out during the walk. A template
+    // changed since then fills the rest, where the head it has is the one
+    // written; a changed head cannot be written again, for the entry block
+    // is no longer held, and the template as it was then fills it all.
+    const std::optional<std::string_view> headNow = rtl::HeadBeforeEntries(templateNow.View(), rules_);
+    const bool changedTail = headNow && headNow == rtl::HeadBeforeEntries(template_.View(), rules_);
+    WriteEnd(*file, rtl::TailAfterEntries(changedTail ? templateNow.View() : template_.View(), count, rules_));
     return;
   }
+  const rtl::TextBlock templateNow = ReadTemplate(files_, templatePath_);
   // The whole text is known before the file is opened, and its size made
   // sure of before a byte is written.
-  const rtl::FilledTemplate pieces = rtl::FillTemplate(TemplateText().View(), entries_->View(), count, rules_);
+  const rtl::FilledTemplate pieces = rtl::FillTemplate(templateNow.View(), entries_->View(), count, rules_);
   std::uint64_t size = 2;  // the final line end
   for (const std::string_view piece : pieces) size += piece.size();
   std::unique_ptr<DatabaseFiles::Output> file;

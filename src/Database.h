@@ -12,6 +12,12 @@
 //   touched once;
 // - written at the end: otherwise, the whole file is written after the walk.
 //
+// Either way the template is the one that stands beside the program after
+// the walk: the writer reads it again then (a streamed one is compared with
+// what was read before), so that one removed or made unreadable during the
+// walk fails the run, and one changed is the one filled; only a streamed
+// head, which went out before the walk, stays as it was read then.
+//
 // The run's messages and failures are the same either way. Nothing that
 // stands in the way before the walk fails the run there: a template that
 // cannot be read (or needs more memory than there is), a database.js that cannot be replaced through a temporary
@@ -110,16 +116,13 @@ class DatabaseWriter final : private rtl::TextBlock::Drain {
   // grows, where the template and the file allow it.
   void BeginStream(rtl::TextBlock& Entries);
 
-  // The template, as it was read before the walk or, failing that, now.
-  const rtl::TextBlock& TemplateText();
-
   DatabaseFiles& files_;
   const std::string templatePath_;
   const std::string outputPath_;
   const rtl::SystemRules& rules_;
   rtl::TextBlock* entries_ = nullptr;
+  // The template as it was read before the walk, while its head is streamed.
   rtl::TextBlock template_;
-  bool templateRead_ = false;
   // The file being streamed, from before the walk; null when written at the
   // end, or since a write into it failed.
   std::unique_ptr<DatabaseFiles::Output> streamed_;

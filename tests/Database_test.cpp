@@ -168,9 +168,9 @@ std::string Joined(const std::vector<std::string>& pages) {
   return all;
 }
 
-// A large template that is not streamed is not held through the walk: it is
-// read again at the end, and the file is the same.
-TEST(DatabaseWriter, LargeTemplateNotStreamedIsReadAtTheEnd) {
+// A template that is not streamed is not held through the walk: it is read
+// again at the end, and the file is the same.
+TEST(DatabaseWriter, TemplateNotStreamedIsReadAtTheEnd) {
   for (const bool large : {false, true}) {
     SCOPED_TRACE(large ? "large" : "small");
     MemoryFiles fs;
@@ -183,7 +183,7 @@ TEST(DatabaseWriter, LargeTemplateNotStreamedIsReadAtTheEnd) {
     EXPECT_EQ(FinishCode(writer, "1"), 0u);
     const std::string crlfFiller = large ? std::string(DatabaseWriter::kDrainLimit, '/') + "\r\n" : "";
     EXPECT_TRUE(fs.files[kOutputPath] == "n = 1;\r\n" + crlfFiller + kSmallPages[0] + "\r\n\r\n");
-    EXPECT_EQ(fs.templateOpens, large ? 2 : 1);
+    EXPECT_EQ(fs.templateOpens, 2);
   }
 }
 
@@ -230,8 +230,74 @@ TEST(DatabaseWriter, WritesTheFilledTemplateEitherWay) {
       EXPECT_EQ(fs.files[kOutputPath].size(), expected.size());
       EXPECT_TRUE(fs.files[kOutputPath] == expected);
       EXPECT_EQ(fs.outputsOpen, 0);
-      EXPECT_EQ(fs.templateOpens, 1);
+      // Before the walk, to begin the file, and after it, as it is then.
+      EXPECT_EQ(fs.templateOpens, 2);
     }
+  }
+}
+
+// The template is the one beside the program when the walk is done: gone or
+// unreadable since it began, it fails the run and the old file stays;
+// changed, it is the one filled, whichever way the file is written, but for
+// a streamed head, which went out before the walk. A streamed template is
+// compared with the one read before the walk, and read again only when its
+// text has changed.
+TEST(DatabaseWriter, TemplateChangedDuringTheWalk) {
+  constexpr const char* kCountAfter = "head\n$DataBase$\nn = $RecordCount$;\n";
+  constexpr const char* kCountBefore = "n = $RecordCount$;\n$DataBase$\n";
+  constexpr std::string_view kAsBefore = "head\r\n<E>\r\nn = <N>;\r\n\r\n";
+  struct Case {
+    const char* name;
+    const char* before;
+    const char* after;  // null: removed
+    bool unreadable;
+    rtl::FailureCode failure;
+    std::string_view expected;  // "<E>" the entries, "<N>" the count
+    int opens;
+  };
+  const Case cases[] = {
+      {"StreamedTemplateRemoved", kCountAfter, nullptr, false, rtl::code::kFileNotFound, "", 2},
+      {"StreamedTemplateUnreadable", kCountAfter, kCountAfter, true, kAccessDenied, "", 2},
+      {"TemplateRemovedAtTheEnd", kCountBefore, nullptr, false, rtl::code::kFileNotFound, "", 2},
+      {"TemplateUnreadableAtTheEnd", kCountBefore, kCountBefore, true, kAccessDenied, "", 2},
+      {"StreamedUnchanged", kCountAfter, kCountAfter, false, 0, kAsBefore, 2},
+      // The same text: other line ends, no last one, a Ctrl-Z after it.
+      {"StreamedSameTextInCrLf", kCountAfter, "head\r\n$DataBase$\r\r\nn = $RecordCount$;", false, 0, kAsBefore, 2},
+      {"StreamedSameTextBeforeACtrlZ", kCountAfter, "head\n$DataBase$\nn = $RecordCount$;\n\x1a more", false, 0,
+       kAsBefore, 2},
+      {"StreamedTailChanged", kCountAfter, "head\n$DataBase$\nc = $RecordCount$\n", false, 0,
+       "head\r\n<E>\r\nc = <N>\r\n\r\n", 3},
+      {"StreamedTailLonger", kCountAfter, "head\n$DataBase$\nn = $RecordCount$;\nx", false, 0,
+       "head\r\n<E>\r\nn = <N>;\r\nx\r\n\r\n", 3},
+      {"StreamedTailShorter", kCountAfter, "head\n$DataBase$\nn = $RecordCount$", false, 0,
+       "head\r\n<E>\r\nn = <N>\r\n\r\n", 3},
+      {"StreamedLastLineEndedByACr", kCountAfter, "head\n$DataBase$\nn = $RecordCount$;\n\r", false, 0,
+       "head\r\n<E>\r\nn = <N>;\r\n\r\n\r\n", 3},
+      {"StreamedHeadChanged", kCountAfter, "new\n$DataBase$\nc = $RecordCount$\n", false, 0, kAsBefore, 3},
+      {"ChangedAtTheEnd", kCountBefore, "c = $RecordCount$\n$DataBase$\n", false, 0, "c = <N>\r\n<E>\r\n\r\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFiles fs;
+    fs.files[kTemplatePath] = c.before;
+    fs.files[kOutputPath] = kOldOutput;
+    rtl::TextBlock Entries;
+    {
+      DatabaseWriter writer(fs, kTemplatePath, kOutputPath, rtl::kPosixRules);
+      writer.Begin(Entries);
+      for (const std::string& page : kSmallPages) Entries.Append(page);
+      if (c.after == nullptr) {
+        fs.files.erase(kTemplatePath);
+      } else {
+        fs.files[kTemplatePath] = c.after;
+      }
+      if (c.unreadable) fs.failingOpens = 1;
+      EXPECT_EQ(FinishCode(writer, "2"), c.failure);
+    }
+    EXPECT_EQ(fs.outputsOpen, 0);
+    EXPECT_EQ(fs.files[kOutputPath],
+              c.failure != 0 ? std::string(kOldOutput) : Expand(c.expected, Joined(kSmallPages), "2"));
+    EXPECT_EQ(fs.templateOpens, c.opens);
   }
 }
 

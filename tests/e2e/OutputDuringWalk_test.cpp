@@ -146,6 +146,47 @@ TEST_P(OutputDuringWalk, FileRewrittenInPlaceIsNotTouchedByAFailedRun) {
   EXPECT_EQ(box.List(), (std::vector<std::string>{"database.js", "p.htm", "partner.js"}));
 }
 
+// The template is the one beside the program when the walk is done,
+// whichever way the file is written: one removed during the walk ends the
+// run after the pages' lines, with the old file kept; one changed after the
+// entries is the one filled.
+TEST_P(OutputDuringWalk, TemplateIsTakenAsItIsAtTheEnd) {
+  E2E_NEEDS(Need::LinuxProgram, "a run held on a FIFO");
+  const TemplateOrder& order = GetParam();
+  for (const bool removed : {true, false}) {
+    SCOPED_TRACE(removed ? "removed" : "changed");
+    Sandbox box;
+    box.WriteTemplate(order.templateText);
+    box.Write("site/a.htm", "<p>First page</p>\n");
+    box.Write("database.js", "// from an earlier run\n");
+
+    HeldRun run(box, "site/b.htm", {"site"});
+    ASSERT_TRUE(run.WaitUntilHeld()) << "the program never reached the FIFO page";
+    if (removed) {
+      fs::remove(box.Bin() / "_database.js");
+    } else {
+      box.WriteTemplate(std::string(order.templateText) + "// changed\n");
+    }
+    const int status = run.Finish();
+
+    const std::string lines = PageLine("site/a.htm", 1) + PageLine("site/b.htm", 0);
+    const std::string entries = Entry(0, "First page", "site/a.htm");
+    if (removed) {
+      EXPECT_EQ(status, 1);
+      EXPECT_TRUE(MatchesFailureReport(run.Out(), lines, "EInOutError", "File not found."))
+          << testing::PrintToString(run.Out());
+      EXPECT_EQ(box.Read("database.js"), "// from an earlier run\n");
+    } else {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(run.Out(), lines + TotalLine(1));
+      const std::string output = order.output(entries, 1);
+      // The text added ends the template, before the line end of the file.
+      EXPECT_EQ(box.Read("database.js"), output.substr(0, output.size() - 2) + "// changed\r\n\r\n");
+    }
+    EXPECT_EQ(box.List(), (std::vector<std::string>{"database.js", "site"}));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Orders, OutputDuringWalk, testing::ValuesIn(kOrders), CaseName());
 
 // Stopped by a signal in the middle of the walk (here while it waits on a
