@@ -1,8 +1,9 @@
 // The Win32 platform layer on its own: what it does that the POSIX layer
 // does not (tests/Platform_test.cpp has what both do alike): a read-only
-// output, the 259-byte name limit, look-ups of names in any letter case,
-// a device refused as a page, and reading up to a broken pipe. Built into the unit tests of the
-// Windows build only.
+// output, Ctrl+C waiting for a file rewritten in place, the 259-byte name
+// limit, look-ups of names in any letter case, a device refused as a page,
+// and reading up to a broken pipe. Built into the unit tests of the Windows
+// build only.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -14,6 +15,7 @@
 
 #include "PlatformTest.h"
 #include "platform/platform.h"
+#include "platform/win32/internal.h"
 
 namespace {
 
@@ -31,6 +33,50 @@ TEST_F(Win32Platform, OutputThatCannotBeWrittenIsRefusedWithAccessDenied) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"database.js", "sub"}));
   // Writable again, so that the folder can be removed.
   ::SetFileAttributesA("database.js", FILE_ATTRIBUTE_NORMAL);
+}
+
+// Ctrl+C's handler, on a thread of its own, waits while a file is rewritten
+// in place (a file with another hard link), until it is whole or given up.
+TEST_F(Win32Platform, InterruptionWaitsWhileAFileIsRewrittenInPlace) {
+  for (const bool committed : {true, false}) {
+    SCOPED_TRACE(committed ? "committed" : "given up");
+    Write("database.js", "the old text, longer than the new");
+    ASSERT_TRUE(::CreateHardLinkA("other.js", "database.js", nullptr));
+    static volatile LONG through = 0;
+    through = 0;
+    HANDLE handler = nullptr;
+    LONG whileWritten = 1;
+    {
+      platform::OutputFile out;
+      ASSERT_EQ(out.Create("database.js"), 0U);
+      handler = ::CreateThread(
+          nullptr, 0,
+          [](LPVOID) -> DWORD {
+            platform::win32::WaitWhileRewrittenInPlace();
+            ::InterlockedExchange(&through, 1);
+            return 0;
+          },
+          nullptr, 0, nullptr);
+      ASSERT_NE(handler, nullptr);
+      ASSERT_EQ(out.Reserve(8), 0U);
+      ASSERT_EQ(out.Write("new text", 8), 0U);
+      // Time enough for a handler that does not wait to be through.
+      ::Sleep(200);
+      whileWritten = ::InterlockedCompareExchange(&through, 0, 0);
+      if (committed) {
+        EXPECT_EQ(out.Commit(), 0U);
+      }
+    }
+    EXPECT_EQ(::WaitForSingleObject(handler, 10000), WAIT_OBJECT_0);
+    ::CloseHandle(handler);
+    EXPECT_EQ(whileWritten, 0);
+    EXPECT_EQ(through, 1);
+    if (committed) {
+      EXPECT_EQ(Read("other.js"), "new text");
+    }
+    ::DeleteFileA("database.js");
+    ::DeleteFileA("other.js");
+  }
 }
 
 TEST_F(Win32Platform, NamesLongerThan259BytesAreRefused) {

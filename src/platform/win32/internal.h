@@ -63,4 +63,12 @@ void ForgetTemporary();
 // Installs the console control handler that removes the temporary.
 void RemoveTemporaryOnInterruption();
 
+// From HoldInterruptions to ReleaseInterruptions a file is rewritten in
+// place: the console control handler waits (WaitWhileRewrittenInPlace)
+// until it is whole, or given up, before the process ends, so that Ctrl+C
+// never leaves it half old, half new.
+void HoldInterruptions();
+void ReleaseInterruptions();
+void WaitWhileRewrittenInPlace();
+
 }  // namespace platform::win32

@@ -44,9 +44,19 @@ FailureCode SpaceFor(HANDLE file, const std::string& target, std::uint64_t size)
   return size - heldBytes > available.QuadPart ? code::kDiskFull : 0;
 }
 
+// Holds interruptions while it lives.
+class InterruptionsHeld {
+ public:
+  InterruptionsHeld() { win32::HoldInterruptions(); }
+  ~InterruptionsHeld() { win32::ReleaseInterruptions(); }
+  InterruptionsHeld(const InterruptionsHeld&) = delete;
+  InterruptionsHeld& operator=(const InterruptionsHeld&) = delete;
+};
+
 // Rewrites `target` in place with the whole of the file `source`, its space
 // made sure of first, so that a text that cannot fit leaves it as it was.
 FailureCode RewriteInPlace(const std::string& target, const std::string& source) {
+  const InterruptionsHeld held;
   const HANDLE from = ::CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (from == INVALID_HANDLE_VALUE) return LastCode();
@@ -77,6 +87,8 @@ OutputFile::~OutputFile() { Discard(); }
 void OutputFile::Discard() {
   if (handle_ != kNoHandle) ::CloseHandle(AsHandle(handle_));
   handle_ = kNoHandle;
+  if (inPlace_) win32::ReleaseInterruptions();
+  inPlace_ = false;
   if (!temporary_.empty()) {
     ::DeleteFileA(temporary_.c_str());
     win32::ForgetTemporary();
@@ -148,6 +160,9 @@ FailureCode OutputFile::Open(const std::string& path, bool inPlaceAllowed) {
   if (file == INVALID_HANDLE_VALUE) return LastCode();
   handle_ = FromHandle(file);
   inPlace_ = ::GetFileType(file) == FILE_TYPE_DISK;
+  // From here until the file is whole and closed (or given up), Ctrl+C
+  // waits: the old text is about to be overwritten.
+  if (inPlace_) win32::HoldInterruptions();
   return 0;
 }
 
@@ -162,12 +177,12 @@ FailureCode OutputFile::Write(const char* data, std::size_t size) {
 FailureCode OutputFile::Commit() {
   const HANDLE file = AsHandle(handle_);
   handle_ = kNoHandle;
-  if (inPlace_ && !::SetEndOfFile(file)) {
-    const FailureCode failure = LastCode();
-    ::CloseHandle(file);
-    return failure;
-  }
-  if (!::CloseHandle(file)) return LastCode();
+  const bool inPlace = inPlace_;
+  inPlace_ = false;
+  FailureCode failure = inPlace && !::SetEndOfFile(file) ? LastCode() : 0;
+  if (!::CloseHandle(file) && failure == 0) failure = LastCode();
+  if (inPlace) win32::ReleaseInterruptions();
+  if (failure != 0) return failure;
   if (temporary_.empty()) return 0;
   const DWORD replaced = ::GetFileAttributesA(target_.c_str());
   if (replaced != INVALID_FILE_ATTRIBUTES && (replaced & kKeptAttributes) != 0) {
@@ -177,8 +192,8 @@ FailureCode OutputFile::Commit() {
     // The folder may no longer be written (its rights changed during the
     // run): the file is rewritten in place, as it is when the folder was
     // never writable, from the whole text already written.
-    const FailureCode failure = LastCode();
-    if (failure != code::kAccessDenied) return failure;
+    const FailureCode moveFailure = LastCode();
+    if (moveFailure != code::kAccessDenied) return moveFailure;
     if (FailureCode rewritten = RewriteInPlace(target_, temporary_)) return rewritten;
     ::DeleteFileA(temporary_.c_str());
   }

@@ -1,5 +1,6 @@
 // The output file's temporary, noted for the console control handler that
-// removes it. The handler runs on a thread of its own.
+// removes it, and the file rewritten in place, which the handler lets be
+// written whole. The handler runs on a thread of its own.
 #include "platform/win32/internal.h"
 
 namespace platform::win32 {
@@ -9,7 +10,12 @@ namespace {
 char gTemporary[MAX_PATH];
 volatile LONG gHasTemporary = 0;
 
+// Set while no file is being rewritten in place (made before main, so that
+// the handler never sees it unmade).
+const HANDLE gNoneInPlace = ::CreateEventA(nullptr, TRUE, TRUE, nullptr);
+
 BOOL WINAPI RemoveTemporary(DWORD) {
+  WaitWhileRewrittenInPlace();
   if (gHasTemporary != 0) ::DeleteFileA(gTemporary);
   return FALSE;  // then the default handler ends the process
 }
@@ -24,6 +30,18 @@ void NoteTemporary(const std::string& path) {
 }
 
 void ForgetTemporary() { ::InterlockedExchange(&gHasTemporary, 0); }
+
+void HoldInterruptions() {
+  if (gNoneInPlace != nullptr) ::ResetEvent(gNoneInPlace);
+}
+
+void ReleaseInterruptions() {
+  if (gNoneInPlace != nullptr) ::SetEvent(gNoneInPlace);
+}
+
+void WaitWhileRewrittenInPlace() {
+  if (gNoneInPlace != nullptr) ::WaitForSingleObject(gNoneInPlace, INFINITE);
+}
 
 void RemoveTemporaryOnInterruption() { ::SetConsoleCtrlHandler(RemoveTemporary, TRUE); }
 
