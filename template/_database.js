@@ -77,7 +77,7 @@ var ZanthorSearch = (function () {
     namedReferences[greekNames[n]] = String.fromCharCode(0x391 + n + (n >= 17 ? 1 : 0));
     namedReferences[greekNames[n].toLowerCase()] = String.fromCharCode(0x3b1 + n + (n >= 17 ? 1 : 0));
   }
-  ("sigmaf 3c2 thetasym 3d1 upsih 3d2 piv 3d6 fnof 192 circ 2c6 tilde 2dc ensp 2002 emsp 2003 thinsp 2009 zwnj 200c " +
+  ("sigmaf 3c2 thetasym 3d1 upsih 3d2 piv 3d6 fnof 192 circ 2c6 tilde 2dc Dagger 2021 ensp 2002 emsp 2003 thinsp 2009 zwnj 200c " +
     "zwj 200d lrm 200e rlm 200f prime 2032 Prime 2033 lsaquo 2039 rsaquo 203a oline 203e frasl 2044 image 2111 " +
     "weierp 2118 real 211c alefsym 2135 larr 2190 uarr 2191 rarr 2192 darr 2193 harr 2194 crarr 21b5 lArr 21d0 " +
     "uArr 21d1 rArr 21d2 dArr 21d3 hArr 21d4 forall 2200 part 2202 exist 2203 empty 2205 nabla 2207 isin 2208 " +

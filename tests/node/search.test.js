@@ -484,6 +484,7 @@ describe("the search function", () => {
       ["x &amp;lt; y", "x &lt; y"],
       ["x &hellip; &mdash; &rsquo;", "x \u2026 \u2014 \u2019"],
       ["x &alpha;&Omega;&Sigma;&sigmaf; &rarr; &le; &hearts;&thinsp;&lang;", "x \u03b1\u03a9\u03a3\u03c2 \u2192 \u2264 \u2665\u2009\u27e8"],
+      ["x &dagger;&Dagger; &image;&weierp;", "x \u2020\u2021 \u2111\u2118"],
     ];
     for (const [raw, shown] of cases) {
       const db = loadInContext(buildIndexOf({ "p.htm": `<p>${raw}</p>` }, ["p.htm"]));
