@@ -371,10 +371,13 @@
 
     // When a result is followed, where the visitor is goes with the page's
     // entry in the history: a browser that keeps no copy of the page for
-    // Back loads it again, with only the query in its address.
+    // Back loads it again, with only the query in its address. A result
+    // opened by Enter in the box leaves the focus in the box.
     function followed(link) {
+      var fromBox = document.activeElement === box;
       try {
-        history.replaceState({ searchBack: { query: shown.query, count: shown.count, at: indexOfLink(link), href: link.getAttribute("href"), scroll: window.pageYOffset } }, "");
+        history.replaceState({ searchBack: { query: shown.query, count: shown.count, at: fromBox ? -1 : indexOfLink(link),
+          href: fromBox ? null : link.getAttribute("href"), scroll: window.pageYOffset } }, "");
       } catch (e) { /* Back shows the first results */ }
     }
 

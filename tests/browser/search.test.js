@@ -889,6 +889,19 @@ describe("a site made for the edge cases", () => {
     });
   }
 
+  test("Back from the result that Enter in the box opened gives the focus to the box again", async () => {
+    const page = await openPage();
+    await page.goto(`${server.url}/more/index.html?q=cairn`);
+    await resultsOf(page, "cairn");
+    await page.focus("#search-box");
+    await Promise.all([page.waitForEvent("load"), page.keyboard.press("Enter")]);
+    await page.goBack();
+    await resultsOf(page, "cairn");
+    await page.waitForTimeout(300);
+    assert.equal(await page.evaluate(() => document.activeElement.id), "search-box");
+    await closePage(page);
+  });
+
   test("over http, lists each page once when \"Show more\" is clicked while the index is read", async () => {
     const page = await openPage();
     const file = path.join(root, "more", "database.js");
