@@ -770,7 +770,9 @@ describe("a site made for the edge cases", () => {
 
   test("keeps the rest of the page's address when it keeps the query there", async () => {
     const page = await openPage();
-    await page.goto(`${server.url}/lazy.html?lang=en&q=old#notes`);
+    // Other parameters, one with "q" in its name and one holding an
+    // encoded "&q=", stay as they are.
+    await page.goto(`${server.url}/lazy.html?lang=en&faq=1&x=a%26q%3D2&q=old#notes`);
     await resultsOf(page, "old");
     const addresses = [];
     for (const query of ["otters & co", ""]) {
@@ -778,7 +780,7 @@ describe("a site made for the edge cases", () => {
       await page.waitForFunction((q) => (document.querySelector("ol.search-results").dataset.query ?? "") === q, query);
       addresses.push(await page.evaluate(() => location.search + location.hash));
     }
-    assert.deepEqual(addresses, ["?lang=en&q=otters%20%26%20co#notes", "?lang=en#notes"]);
+    assert.deepEqual(addresses, ["?lang=en&faq=1&x=a%26q%3D2&q=otters%20%26%20co#notes", "?lang=en&faq=1&x=a%26q%3D2#notes"]);
     await closePage(page);
   });
 
