@@ -352,7 +352,7 @@
       for (i = 0; i < found.results.length; i++) items.appendChild(resultItem(found.results[i]));
       if (found.offset === 0) list.replaceChildren(items);
       else list.appendChild(items);
-      if (focusedAt >= 0) refocus(focusedHref, focusedAt);
+      if (focusedAt >= 0) refocus(focusedHref, focusedAt, true);
       shown = { query: found.query, count: found.offset + found.results.length, total: found.total, complete: found.complete };
       moreAskedAt = -1;
       more.hidden = shown.count >= shown.total;
@@ -391,16 +391,18 @@
 
     // A result that had the focus keeps it when the list is drawn again
     // (as it is while the index is read): the same page's link where it is
-    // still listed, else the one in its place, else the box.
-    function refocus(href, at) {
+    // still listed, else the one in its place, else the box. With `still`,
+    // the page is not scrolled to it: the visitor may have scrolled away
+    // from the result since it took the focus.
+    function refocus(href, at, still) {
       var all = links(), i;
       for (i = 0; i < all.length; i++) {
         if (all[i].getAttribute("href") === href) {
-          all[i].focus();
+          all[i].focus(still ? { preventScroll: true } : undefined);
           return;
         }
       }
-      focusLink(all.length > 0 ? at : -1);
+      focusLink(all.length > 0 ? at : -1, still);
     }
 
     function openFirstResult() {
@@ -492,10 +494,10 @@
       return list.getElementsByTagName("a");
     }
 
-    function focusLink(index) {
-      var all = links();
-      if (index < 0) box.focus();
-      else if (all.length > 0) all[Math.min(index, all.length - 1)].focus();
+    function focusLink(index, still) {
+      var all = links(), how = still ? { preventScroll: true } : undefined;
+      if (index < 0) box.focus(how);
+      else if (all.length > 0) all[Math.min(index, all.length - 1)].focus(how);
     }
 
     function indexOfLink(node) {

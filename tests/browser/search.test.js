@@ -744,6 +744,25 @@ describe("a site made for the edge cases", () => {
     await closePage(page);
   });
 
+  test("leaves the page where the visitor scrolled it while the list with the focus is drawn again", async () => {
+    const page = await openPage();
+    await page.setViewportSize({ width: 600, height: 150 });
+    await holdBuild(page, 12);
+    await page.goto(`${pathToFileURL(path.join(root, "lazy.html")).href}?q=otters`);
+    await page.waitForFunction(() => document.querySelectorAll(".search-link").length === 2);
+    await page.evaluate(() => document.body.style.setProperty("padding-bottom", "2000px"));
+    // The first result has the focus; the visitor scrolls on to read, and
+    // the answer is drawn again a few times meanwhile.
+    await page.focus(".search-link");
+    await page.evaluate(() => window.scrollTo(0, 1000));
+    await page.waitForTimeout(600);
+    assert.equal(await page.evaluate(() => scrollY), 1000);
+    assert.equal(await focused(page), "otters.htm");
+    await page.evaluate(() => { window.holdBuild = false; });
+    await resultsOf(page, "otters");
+    await closePage(page);
+  });
+
   test("on a site of light text on a dark ground, the box and the marked words stay readable", async () => {
     const page = await openPage();
     await page.goto(`${server.url}/dark.html?q=otters`);
