@@ -66,10 +66,12 @@
   }
 
   // A text of a page, which may be written right to left (Arabic, Hebrew)
-  // on a page that is not: it takes the direction of its first letters,
-  // apart from the text around it.
-  function pageText(node) {
-    node.dir = "auto";
+  // on a page that is not: it takes the direction of its first letters
+  // (`dir` "auto"), or the one given, apart from the text around it. A path
+  // reads left to right, folder by folder, whatever its names are written
+  // in.
+  function pageText(node, dir) {
+    node.dir = dir || "auto";
     return node;
   }
 
@@ -123,7 +125,7 @@
     // Kept apart also where no stylesheet sets them on lines of their own,
     // on the screen and in the link's name as read aloud.
     link.appendChild(document.createTextNode(" "));
-    link.appendChild(pageText(element("span", "search-path", result.link)));
+    link.appendChild(pageText(element("span", "search-path", result.link), "ltr"));
     item.appendChild(link);
     if (result.snippets.length > 0) {
       texts = element("ul", "search-texts");

@@ -435,8 +435,9 @@ describe("a site made for the edge cases", () => {
     "vigil.htm": "<title>Night</title><p>A vigil by the river.</p>",
     "untitled.htm": `<p>${"An untitled page about badgers, with a long first paragraph. ".repeat(5)}</p>`,
     "hostile.htm": "<title>Badgers &lt;b&gt;bold&lt;/b&gt; &amp;amp;</title><p>text</p>",
-    // Right to left, with neutral characters at the ends.
-    "arabic.htm": "<title>\u062f\u0644\u064a\u0644 (\u0627\u0644\u0646\u0633\u062e\u0629 2)</title>" +
+    // Right to left, with neutral characters at the ends, in a file whose
+    // name is too (its path still reads left to right).
+    "\u062f\u0644\u064a\u0644.htm": "<title>\u062f\u0644\u064a\u0644 (\u0627\u0644\u0646\u0633\u062e\u0629 2)</title>" +
       "<p>\u0645\u0631\u062d\u0628\u0627 \u0628\u0643\u0645 (\u0627\u0644\u0641\u0635\u0644 3).</p>",
   };
   let root;
