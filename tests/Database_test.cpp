@@ -274,6 +274,11 @@ TEST(DatabaseWriter, TemplateChangedDuringTheWalk) {
       {"StreamedLastLineEndedByACr", kCountAfter, "head\n$DataBase$\nn = $RecordCount$;\n\r", false, 0,
        "head\r\n<E>\r\nn = <N>;\r\n\r\n\r\n", 3},
       {"StreamedHeadChanged", kCountAfter, "new\n$DataBase$\nc = $RecordCount$\n", false, 0, kAsBefore, 3},
+      {"StreamedEmptyHeadTailChanged", "$DataBase$\nn = $RecordCount$;\n", "$DataBase$\nc = $RecordCount$\n", false, 0,
+       "<E>\r\nc = <N>\r\n\r\n", 3},
+      {"StreamedTailEmptied", kCountAfter, "head\n$DataBase$", false, 0, "head\r\n<E>\r\n\r\n", 3},
+      {"StreamedPlaceholdersSwapped", kCountAfter, "n = $RecordCount$;\nhead\n$DataBase$\n", false, 0, kAsBefore, 3},
+      {"StreamedTemplateEmptied", kCountAfter, "", false, 0, kAsBefore, 3},
       {"ChangedAtTheEnd", kCountBefore, "c = $RecordCount$\n$DataBase$\n", false, 0, "c = <N>\r\n<E>\r\n\r\n", 2},
   };
   for (const Case& c : cases) {

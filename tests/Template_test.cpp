@@ -192,20 +192,34 @@ void ShiftJisUpper(char* text, std::size_t length) {
   }
 }
 
+constexpr rtl::SystemRules kShiftJis{"\\/:", '\\', false, testing_rules::IsShiftJisLead, ShiftJisUpper};
+
 // A template larger than a window of the search, with a double-byte
 // character across a window's start (its second byte, 0x9F, is also a lead
 // byte) and a placeholder right after it: the placeholder is found and
 // filled, wherever the character stands around the window's start.
 TEST(Template, PlaceholderAfterACharacterAcrossAWindowsStart) {
-  constexpr rtl::SystemRules shiftJis{"\\/:", '\\', false, testing_rules::IsShiftJisLead, ShiftJisUpper};
   constexpr std::size_t kWindow = std::size_t{1} << 16;
   for (const std::size_t lead : {kWindow - 2, kWindow - 1, kWindow, 2 * kWindow - 1}) {
     std::string text(lead, 'a');
     text += "\x88\x9f$DataBase$ $RecordCount$";
     text += std::string(kWindow, 'b');
-    EXPECT_EQ(rtl::FindPlaceholder(text, rtl::kDataBasePlaceholder, shiftJis), lead + 2) << "lead byte at " << lead;
-    const std::string filled = Fill(text, "[E]", "6", shiftJis);
+    EXPECT_EQ(rtl::FindPlaceholder(text, rtl::kDataBasePlaceholder, kShiftJis), lead + 2) << "lead byte at " << lead;
+    const std::string filled = Fill(text, "[E]", "6", kShiftJis);
     EXPECT_EQ(filled, std::string(lead, 'a') + "\x88\x9f[E] 6" + std::string(kWindow, 'b')) << "lead byte at " << lead;
+  }
+}
+
+// A lead byte with nothing after it is a character of its own: a text that
+// ends in one, at a window's end or anywhere in the last window, is searched
+// to its end and no further.
+TEST(Template, TextEndingInALeadByte) {
+  constexpr std::size_t kWindow = std::size_t{1} << 16;
+  for (const std::size_t size : {kWindow - 1, kWindow, kWindow + 9, kWindow + 10, 2 * kWindow}) {
+    const std::string text = std::string(size - 11, 'a') + "$database$\x88";
+    EXPECT_EQ(rtl::FindPlaceholder(text, rtl::kDataBasePlaceholder, kShiftJis), size - 11) << "size " << size;
+    EXPECT_EQ(rtl::FindPlaceholder(text, rtl::kRecordCountPlaceholder, kShiftJis), std::string_view::npos)
+        << "size " << size;
   }
 }
 
