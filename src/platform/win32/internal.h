@@ -63,10 +63,12 @@ void ForgetTemporary();
 // Installs the console control handler that removes the temporary.
 void RemoveTemporaryOnInterruption();
 
-// From HoldInterruptions to ReleaseInterruptions a file is rewritten in
-// place: the console control handler waits (WaitWhileRewrittenInPlace)
-// until it is whole, or given up, before the process ends, so that Ctrl+C
-// never leaves it half old, half new.
+// From HoldInterruptions to ReleaseInterruptions (on the main thread, never
+// nested) a file is rewritten in place: the console control handler waits
+// until it is whole, or given up, before the process ends, and a rewrite
+// does not begin once the handler has run, so that Ctrl+C never leaves a
+// file half old, half new. WaitWhileRewrittenInPlace waits as the handler
+// does, without holding back later rewrites.
 void HoldInterruptions();
 void ReleaseInterruptions();
 void WaitWhileRewrittenInPlace();

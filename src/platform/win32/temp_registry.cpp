@@ -10,12 +10,14 @@ namespace {
 char gTemporary[MAX_PATH];
 volatile LONG gHasTemporary = 0;
 
-// Set while no file is being rewritten in place (made before main, so that
-// the handler never sees it unmade).
-const HANDLE gNoneInPlace = ::CreateEventA(nullptr, TRUE, TRUE, nullptr);
+// Held by the main thread while a file is rewritten in place. The handler
+// takes it and never gives it back: it waits for a rewrite under way to
+// end, and a rewrite that would begin after it waits until the process has
+// ended, so that none is cut short.
+SRWLOCK gRewrite = SRWLOCK_INIT;
 
 BOOL WINAPI RemoveTemporary(DWORD) {
-  WaitWhileRewrittenInPlace();
+  ::AcquireSRWLockExclusive(&gRewrite);
   if (gHasTemporary != 0) ::DeleteFileA(gTemporary);
   return FALSE;  // then the default handler ends the process
 }
@@ -31,16 +33,13 @@ void NoteTemporary(const std::string& path) {
 
 void ForgetTemporary() { ::InterlockedExchange(&gHasTemporary, 0); }
 
-void HoldInterruptions() {
-  if (gNoneInPlace != nullptr) ::ResetEvent(gNoneInPlace);
-}
+void HoldInterruptions() { ::AcquireSRWLockExclusive(&gRewrite); }
 
-void ReleaseInterruptions() {
-  if (gNoneInPlace != nullptr) ::SetEvent(gNoneInPlace);
-}
+void ReleaseInterruptions() { ::ReleaseSRWLockExclusive(&gRewrite); }
 
 void WaitWhileRewrittenInPlace() {
-  if (gNoneInPlace != nullptr) ::WaitForSingleObject(gNoneInPlace, INFINITE);
+  ::AcquireSRWLockExclusive(&gRewrite);
+  ::ReleaseSRWLockExclusive(&gRewrite);
 }
 
 void RemoveTemporaryOnInterruption() { ::SetConsoleCtrlHandler(RemoveTemporary, TRUE); }
