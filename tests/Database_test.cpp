@@ -46,6 +46,13 @@ class MemoryFiles final : public DatabaseFiles {
   int templateOpens = 0;
   int outputsOpen = 0;
 
+  // The files of a run with `templateText` as its template and a
+  // database.js left by an earlier run.
+  explicit MemoryFiles(std::string_view templateText = {}) {
+    files[kTemplatePath] = templateText;
+    files[kOutputPath] = kOldOutput;
+  }
+
   rtl::FailureCode OpenInput(const std::string& path, std::unique_ptr<Input>& file) override {
     ++templateOpens;
     if (opensOutOfMemory > 0) {
@@ -173,9 +180,8 @@ std::string Joined(const std::vector<std::string>& pages) {
 TEST(DatabaseWriter, TemplateNotStreamedIsReadAtTheEnd) {
   for (const bool large : {false, true}) {
     SCOPED_TRACE(large ? "large" : "small");
-    MemoryFiles fs;
     const std::string filler = large ? std::string(DatabaseWriter::kDrainLimit, '/') + "\n" : "";
-    fs.files[kTemplatePath] = "n = $RecordCount$;\n" + filler + "$DataBase$\n";
+    MemoryFiles fs("n = $RecordCount$;\n" + filler + "$DataBase$\n");
     rtl::TextBlock Entries;
     DatabaseWriter writer(fs, kTemplatePath, kOutputPath, rtl::kPosixRules);
     writer.Begin(Entries);
@@ -210,9 +216,7 @@ TEST(DatabaseWriter, WritesTheFilledTemplateEitherWay) {
   for (const Case& c : cases) {
     for (const std::vector<std::string>* pages : {&kSmallPages, &bigPages}) {
       SCOPED_TRACE(std::string(c.name) + (pages == &bigPages ? ", big" : ", small"));
-      MemoryFiles fs;
-      fs.files[kTemplatePath] = c.templateText;
-      fs.files[kOutputPath] = kOldOutput;
+      MemoryFiles fs(c.templateText);
       rtl::TextBlock Entries;
       DatabaseWriter writer(fs, kTemplatePath, kOutputPath, rtl::kPosixRules);
 
@@ -283,9 +287,7 @@ TEST(DatabaseWriter, TemplateChangedDuringTheWalk) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryFiles fs;
-    fs.files[kTemplatePath] = c.before;
-    fs.files[kOutputPath] = kOldOutput;
+    MemoryFiles fs(c.before);
     rtl::TextBlock Entries;
     {
       DatabaseWriter writer(fs, kTemplatePath, kOutputPath, rtl::kPosixRules);
@@ -360,9 +362,7 @@ TEST(DatabaseWriter, FallsBackAndFailsAsAtTheEnd) {
   const std::vector<std::string> pages = BigPages();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryFiles fs;
-    fs.files[kTemplatePath] = c.templateText;
-    fs.files[kOutputPath] = kOldOutput;
+    MemoryFiles fs(c.templateText);
     c.setUp(fs);
     rtl::TextBlock Entries;
     std::optional<DatabaseWriter> writer(std::in_place, fs, kTemplatePath, kOutputPath, rtl::kPosixRules);
