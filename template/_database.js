@@ -51,10 +51,9 @@
 var ZanthorSearch = (function () {
   "use strict";
 
-  // The named references of HTML 4 (those a page is likely to hold in
-  // running text: the Latin-1 letters and signs, punctuation, Greek,
-  // arrows and mathematical signs). Numeric ones are decoded whatever they
-  // name; any other stays as it stands.
+  // The named references of HTML 4, every one: first a few of punctuation
+  // and the Latin-1 letters and signs, then the rest below. Numeric ones
+  // are decoded whatever they name; any other stays as it stands.
   var namedReferences = {
     amp: "&", lt: "<", gt: ">", quot: "\"", apos: "'",
     ndash: "\u2013", mdash: "\u2014", lsquo: "\u2018", rsquo: "\u2019", sbquo: "\u201a",

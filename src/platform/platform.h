@@ -83,7 +83,8 @@ class InputFile {
 // renamed over it by Commit. Until Commit succeeds the target stays as it
 // was, and the destructor removes the temporary, as does an interruption
 // of the program (Ctrl+C, a termination signal). Where no temporary can be
-// made (see the implementation), the file is rewritten in place.
+// made (see the implementation), the file is rewritten in place, and an
+// interruption that comes meanwhile waits until it is whole (or given up).
 class OutputFile {
  public:
   OutputFile() = default;
