@@ -50,8 +50,9 @@ void RemoveTemporaryOnInterruption();
 void HoldSignals();
 void ReleaseSignals();
 
-// Holds back every signal while it lives, so that a temporary is never
-// made without being noted, nor named without being noted.
+// Holds back the signals that come from outside (as HoldSignals does) while
+// it lives, so that a temporary is never made without being noted, nor
+// named without being noted, and a file rewritten in place is whole.
 class SignalsHeld {
  public:
   SignalsHeld();

@@ -50,6 +50,16 @@ void Install(int signal) {
   ::sigaction(signal, &removing, nullptr);
 }
 
+// Blocks every signal but those of a fault in the program itself, which no
+// wait would help and which a sanitizer reports; `before` takes the mask it
+// replaces.
+void BlockSignalsFromOutside(sigset_t* before) {
+  sigset_t held;
+  sigfillset(&held);
+  for (const int fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS}) sigdelset(&held, fault);
+  ::pthread_sigmask(SIG_BLOCK, &held, before);
+}
+
 }  // namespace
 
 bool NoteTemporary(const std::string& path) {
@@ -69,12 +79,7 @@ void RemoveTemporaryOnInterruption() {
 
 void HoldSignals() {
   if (gSignalsHeld) return;
-  // Every signal but those of a fault in the program itself, which no wait
-  // would help and which a sanitizer reports.
-  sigset_t held;
-  sigfillset(&held);
-  for (const int fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS}) sigdelset(&held, fault);
-  ::pthread_sigmask(SIG_BLOCK, &held, &gMaskBeforeHold);
+  BlockSignalsFromOutside(&gMaskBeforeHold);
   gSignalsHeld = true;
 }
 
@@ -84,11 +89,7 @@ void ReleaseSignals() {
   ::pthread_sigmask(SIG_SETMASK, &gMaskBeforeHold, nullptr);
 }
 
-SignalsHeld::SignalsHeld() : saved_() {
-  sigset_t all;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_BLOCK, &all, &saved_);
-}
+SignalsHeld::SignalsHeld() : saved_() { BlockSignalsFromOutside(&saved_); }
 
 SignalsHeld::~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
 
