@@ -23,8 +23,10 @@
 // those that touch joined.
 // They are worked out when first read.
 //
-// How a query is read: words are runs of letters and digits; case and
-// accents do not count ("eric" finds "Éric"); a word is never found inside
+// How a query is read: words are runs of letters and digits, but in
+// Chinese and Japanese each character is a word, and those typed together
+// must stand together; case and accents do not count ("eric" finds
+// "Éric"), nor does the width of kana; a word is never found inside
 // another word, except that the last word as typed also matches the start
 // of a longer one; "words in quotes" (either kind of quotation mark), and
 // words joined by punctuation such as f-string, must stand in that order
