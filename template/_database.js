@@ -205,8 +205,8 @@ var ZanthorSearch = (function () {
   // is none, and leaves where it starts in `wordStart`, and in `wordNeeds`
   // what its folding needs: 1 none, 2 ASCII lower case, 3 fold(), 4 fold()
   // of a character (with the sound marks that follow it) that is a word
-  // alone. For 1 and 2, `wordHash` is the
-  // hash of the word in lower case (see stepHash).
+  // alone. For 1 and 2, `wordHash` is the hash of the word in lower case
+  // (see stepHash).
   var wordStart = 0, wordNeeds = 0, wordHash = 0;
   // The voiced and semi-voiced sound marks, which belong to the kana before
   // them: combining (as text written decomposed has them) or half-width.
