@@ -284,9 +284,17 @@ async function load(url, charset) {
         index = self.ZanthorSearch.createIndex(collected.strings, collected.links);
       }
     } else {
-      // Not in the indexer's form: run the whole file, as a page would.
+      // Not in the indexer's form: run the whole file, as a page would,
+      // read in the charset the page names (importScripts reads any script
+      // as UTF-8).
       index = null;
-      importScripts(url);
+      if (!charset || /^(utf-?8|unicode-1-1-utf-8)$/i.test(charset)) {
+        importScripts(url);
+      } else {
+        response = await fetch(url);
+        if (!response.ok) throw new Error(url + ": " + response.status + " " + response.statusText);
+        (0, eval)(new TextDecoder(charset).decode(await response.arrayBuffer()));
+      }
       if (typeof self.ZanthorSearch !== "object" || !self.ZanthorSearch) throw noEngine();
       index = self.ZanthorSearch.createIndex(self.KeyString, self.KeyLink);
     }

@@ -19,11 +19,14 @@
 // `entries` are the texts of the page that hold a word of the query, in
 // the order of the index, each once: `text` is the entry with its
 // character references decoded, as a reader sees it, and `hits` are the
-// [start, end) ranges of `text` that match, sorted and without overlaps.
+// [start, end) ranges of `text` that match, sorted, without overlaps, and
+// those that touch joined.
 // They are worked out when first read.
 //
-// How a query is read: words are runs of letters and digits; case and
-// accents do not count ("eric" finds "Éric"); a word is never found inside
+// How a query is read: words are runs of letters and digits, but in
+// Chinese and Japanese each character is a word, and those typed together
+// must stand together; case and accents do not count ("eric" finds
+// "Éric"), nor does the width of kana; a word is never found inside
 // another word, except that the last word as typed also matches the start
 // of a longer one; "words in quotes" (either kind of quotation mark), and
 // words joined by punctuation such as f-string, must stand in that order
@@ -109,11 +112,14 @@ var ZanthorSearch = (function () {
 
   // Kinds of character: 0 not part of a word, 1 a word character that needs
   // no folding, 2 an ASCII capital, 3 any other letter, digit or mark, 4 a
-  // letter of a script written without spaces (Han, kana), a word alone, 6
+  // letter of a script written without spaces (Han, also beyond U+FFFF,
+  // and its iteration marks; kana, full- or half-width), a word alone, 6
   // a character that a reader does not see, which joins the word it stands
   // in and is dropped from it: a soft hyphen (a page's &shy;, so that
   // "Donau&shy;dampf&shy;schiff" is one word), a zero-width space or
-  // joiner, a word joiner.
+  // joiner, a word joiner. The punctuation among the kana (the middle dot
+  // of "インストール・削除", the double hyphen) and the spacing sound marks
+  // are no part of a word.
   var asciiKind = new Uint8Array(128);
   var otherKind = new Uint8Array(65536); // 0 until first asked
   var wordCharacter = /[\p{L}\p{N}\p{M}]/u;
@@ -134,12 +140,12 @@ var ZanthorSearch = (function () {
   function kindOf(code, character) {
     var kind;
     if (code < 128) return asciiKind[code];
-    if (code > 0xffff) return wordCharacter.test(character) ? 3 : 0;
+    if (code > 0xffff) return !wordCharacter.test(character) ? 0 : code >= 0x20000 && code <= 0x3ffff ? 4 : 3;
     kind = otherKind[code];
     if (kind === 0) {
-      if ((code >= 0x3040 && code <= 0x30ff) || (code >= 0x3400 && code <= 0x4dbf) || (code >= 0x4e00 && code <= 0x9fff) ||
-          (code >= 0xf900 && code <= 0xfaff)) {
-        kind = 4;
+      if ((code >= 0x3005 && code <= 0x3007) || (code >= 0x3040 && code <= 0x30ff) || (code >= 0x3400 && code <= 0x4dbf) ||
+          (code >= 0x4e00 && code <= 0x9fff) || (code >= 0xf900 && code <= 0xfaff) || (code >= 0xff61 && code <= 0xff9f)) {
+        kind = wordCharacter.test(character) ? 4 : 5;
       } else if (unseen.test(character)) {
         kind = 6;
       } else {
@@ -158,10 +164,13 @@ var ZanthorSearch = (function () {
   // decomposed has them, and as "İ" lowered gives i and a dot), with the
   // letters that carry a stroke and the ligatures that Unicode does not
   // take apart spelt as their plain letters ("Łódź" is lodz, "œuvre"
-  // oeuvre), full-width letters and digits as ASCII ones, and without the
+  // oeuvre), full-width letters and digits as ASCII ones, half-width kana
+  // as full-width ones ("ｲﾝｽﾄｰﾙ" is インストール, "ｶﾞ" ガ), a kana followed
+  // by a sound mark as the one kana that carries it, and without the
   // characters a reader does not see. A word of marks alone keeps them, so
   // that no word is empty.
-  var accented = /[\u00ad\u00c0-\u02af\u0300-\u04ff\u0591-\u05c7\u0610-\u061a\u0640\u064b-\u0652\u0656-\u065f\u0670\u06d6-\u06ed\u1e00-\u1fff\u200b-\u200d\u2060\ufeff\uff10-\uff5a]/;
+  var accented = /[\u00ad\u00c0-\u02af\u0300-\u04ff\u0591-\u05c7\u0610-\u061a\u0640\u064b-\u0652\u0656-\u065f\u0670\u06d6-\u06ed\u1e00-\u1fff\u200b-\u200d\u2060\u3099\u309a\ufeff\uff10-\uff5a\uff61-\uff9f]/;
+  var halfWidthKana = /[\uff61-\uff9f]/;
   var plainSpelling = { "\u00df": "ss", "\u00e6": "ae", "\u00f8": "o", "\u0111": "d", "\u0127": "h", "\u0142": "l", "\u0153": "oe", "\u0167": "t" };
   var spelledApart = /[\u00df\u00e6\u00f8\u0111\u0127\u0142\u0153\u0167\uff10-\uff5a]/, spelledApartAll = new RegExp(spelledApart.source, "g");
   function plainLetters(letter) {
@@ -172,6 +181,7 @@ var ZanthorSearch = (function () {
     if (!accented.test(folded)) return folded;
     bare = folded.normalize("NFD").replace(combiningMarks, "").normalize("NFC");
     if (spelledApart.test(bare)) bare = bare.replace(spelledApartAll, plainLetters);
+    if (halfWidthKana.test(bare)) bare = bare.normalize("NFKC");
     return bare === "" ? folded : bare;
   }
 
@@ -194,9 +204,15 @@ var ZanthorSearch = (function () {
   // The next word of `text` from `i`: gives where it ends, or -1 when there
   // is none, and leaves where it starts in `wordStart`, and in `wordNeeds`
   // what its folding needs: 1 none, 2 ASCII lower case, 3 fold(), 4 fold()
-  // of a character that is a word alone. For 1 and 2, `wordHash` is the
-  // hash of the word in lower case (see stepHash).
+  // of a character (with the sound marks that follow it) that is a word
+  // alone. For 1 and 2, `wordHash` is the hash of the word in lower case
+  // (see stepHash).
   var wordStart = 0, wordNeeds = 0, wordHash = 0;
+  // The voiced and semi-voiced sound marks, which belong to the kana before
+  // them: combining (as text written decomposed has them) or half-width.
+  function soundMark(code) {
+    return code === 0x3099 || code === 0x309a || code === 0xff9e || code === 0xff9f;
+  }
   var imul = Math.imul; // a local: looking up globals can be slow (node's vm)
   function nextWord(text, i) {
     var n = text.length, code, kind, needs, hash;
@@ -211,7 +227,9 @@ var ZanthorSearch = (function () {
         if (kind === 4) {
           wordStart = i;
           wordNeeds = 4;
-          return i + width;
+          i += width;
+          while (i < n && soundMark(text.charCodeAt(i))) i++;
+          return i;
         }
         if (kind !== 0 && kind !== 6) break;
         i += width;
@@ -1720,6 +1738,20 @@ var ZanthorSearch = (function () {
     return (kept[page] = new Int32Array(ranges));
   };
 
+  // Where the typed start `prefix` (folded) of the word text[start, end)
+  // ends in the text, when folding changed the word's length ("Paket" of
+  // "Paketgröße", "große" of "großen", "cafe" of a decomposed "café"): the
+  // shortest start of the word that folds to something beginning with it,
+  // with the marks that follow it. The whole word when there is none.
+  function typedEnd(text, start, end, prefix) {
+    var cut;
+    for (cut = start + 1; cut < end; cut++) {
+      if (fold(text.slice(start, cut)).lastIndexOf(prefix, 0) === 0) break;
+    }
+    while (cut < end && /[\p{M}\udc00-\udfff]/u.test(text.charAt(cut))) cut++;
+    return cut;
+  }
+
   // The ranges of `text` to mark for the plan's words: whole words, or the
   // typed start of a word being typed. Sorted, without overlaps. Given the
   // text's first token `from` and the tokens that match (see
@@ -1732,12 +1764,20 @@ var ZanthorSearch = (function () {
       if (marked && !marked.has(token++)) return;
       if (plan.whole.has(word)) stop = end;
       for (k = 0; k < plan.prefixes.length && stop < 0; k++) {
-        if (word.lastIndexOf(plan.prefixes[k], 0) === 0) stop = word.length === end - start ? start + plan.prefixes[k].length : end;
+        if (word.lastIndexOf(plan.prefixes[k], 0) === 0) stop = word.length === end - start ? start + plan.prefixes[k].length : typedEnd(text, start, end, plan.prefixes[k]);
       }
       if (stop < 0 && marked) stop = end;
-      if (stop >= 0) hits.push([start, stop]);
+      if (stop >= 0) addHit(hits, start, stop);
     });
     return hits;
+  }
+
+  // Adds [start, stop) after the sorted `hits`, as one with the last if
+  // they touch: the characters of a word of Han or kana, or of words
+  // written without a space between them, are one mark, not one each.
+  function addHit(hits, start, stop) {
+    if (hits.length > 0 && hits[hits.length - 1][1] === start) hits[hits.length - 1][1] = stop;
+    else hits.push([start, stop]);
   }
 
   // The tokens that match the plan's parts at `where` (the positions of
@@ -1867,7 +1907,7 @@ var ZanthorSearch = (function () {
     }
     for (h = 0; h < hits.length; h++) {
       var a = Math.max(hits[h][0], start), b = Math.min(hits[h][1], end);
-      if (a < b) shown.push([a - start, b - start]);
+      if (a < b) addHit(shown, a - start, b - start);
     }
     // The texts of which some part is shown.
     var entries = [];

@@ -7,7 +7,10 @@
 // and the median and largest ratio B/A.
 //
 //   node --max-old-space-size=8000 bench/search-ranking/query-time.js \
-//     [--rounds N] A.js B.js path/to/database.js...
+//     [--rounds N] [--queries FILE] A.js B.js path/to/database.js...
+//
+// --queries FILE: the queries to time, one a line (UTF-8), in place of the
+// ones below (which suit an English site).
 //
 // e.g. git show main:template/_database.js >/tmp/base.js, then the four
 // database.js files that run.sh builds (or any others).
@@ -16,7 +19,7 @@
 const { readEntries, engine } = require("./evaluate.js");
 
 // Typed starts of words, common words, and queries of queries.json's kind.
-const QUERIES = ["d", "di", "dic", "dict", "s", "st", "str", "string methods", "list comprehension", "asyncio gather",
+let QUERIES = ["d", "di", "dic", "dict", "s", "st", "str", "string methods", "list comprehension", "asyncio gather",
   "decorator", "subprocess timeout", "f-string", "GIL", "typing Protocol", "unicodedata normalize", "zip", "create index",
   "the", "a", "table", "function", "return value", "git log", "cmake", "python", "select from where", "config", "error", "file"];
 
@@ -25,8 +28,12 @@ function main() {
   let rounds = 9;
   const at = args.indexOf("--rounds");
   if (at >= 0) rounds = Number(args.splice(at, 2)[1]);
-  if (args.length < 3 || !(rounds > 0)) {
-    console.error("usage: query-time.js [--rounds N] A.js B.js database.js...");
+  const listed = args.indexOf("--queries");
+  if (listed >= 0) {
+    QUERIES = require("node:fs").readFileSync(args.splice(listed, 2)[1], "utf8").split(/\r?\n/).filter((line) => line.trim() !== "");
+  }
+  if (args.length < 3 || !(rounds > 0) || QUERIES.length === 0) {
+    console.error("usage: query-time.js [--rounds N] [--queries FILE] A.js B.js database.js...");
     process.exit(2);
   }
   const [a, b, ...databases] = args;

@@ -68,6 +68,18 @@ function serve(root) {
 let browser;
 let site;
 
+// `text` in windows-1251, whose letters here are the Cyrillic ones (and
+// ASCII).
+function cp1251(text) {
+  return Buffer.from(Array.from(text, (c) => {
+    const code = c.charCodeAt(0);
+    if (code < 0x80) return code;
+    if (code >= 0x410 && code <= 0x44f) return code - 0x410 + 0xc0;
+    if (code === 0x401 || code === 0x451) return code === 0x401 ? 0xa8 : 0xb8;
+    throw new Error(`no windows-1251 byte for ${c}`);
+  }));
+}
+
 // A fresh page that lets no request leave this machine and notes every
 // script error.
 async function openPage() {
@@ -517,6 +529,22 @@ describe("a site made for the edge cases", () => {
       for (const name of pageFiles) fs.copyFileSync(path.join(examples, name), path.join(root, folder, name));
       fs.writeFileSync(path.join(root, folder, "database.js"), content, "latin1");
     }
+    // A site written in windows-1251, its search page naming that charset:
+    // its index as the program writes it, and out of order.
+    fs.mkdirSync(path.join(root, "cp1251"));
+    for (const name of pageFiles) fs.copyFileSync(path.join(examples, name), path.join(root, "cp1251", name));
+    fs.writeFileSync(path.join(root, "cp1251", "index.html"), cp1251('<meta charset="windows-1251"><title>\u041f\u043e\u0438\u0441\u043a</title>' +
+      '<div id="site-search"></div><script src="search.js" data-charset="windows-1251"></script>'));
+    fs.writeFileSync(path.join(root, "cp1251", "again.htm"), cp1251("<title>\u0415\u0449\u0451 \u0440\u0430\u0437</title><p>\u0423\u0441\u0442\u0430\u043d\u043e\u0432\u043a\u0430 \u043f\u0430\u043a\u0435\u0442\u043e\u0432</p>"));
+    execFileSync(path.join(root, "bin", "zanthor"), ["again.htm"], { cwd: path.join(root, "cp1251"), stdio: "pipe" });
+    fs.mkdirSync(path.join(root, "cp1251-other"));
+    for (const name of [...pageFiles, "index.html", "again.htm"]) {
+      fs.copyFileSync(path.join(root, "cp1251", name), path.join(root, "cp1251-other", name));
+    }
+    const legacy = fs.readFileSync(path.join(root, "cp1251", "database.js"), "latin1");
+    const reordered = legacy.replace(/^(KeyString\[0\][^\n]*\n)(KeyLink\[0\][^\n]*\n)/m, "$2$1");
+    assert.notEqual(reordered, legacy);
+    fs.writeFileSync(path.join(root, "cp1251-other", "database.js"), reordered, "latin1");
     server = await serve(root);
   });
 
@@ -615,6 +643,21 @@ describe("a site made for the edge cases", () => {
     assert.deepEqual(workers, []);
     await closePage(page);
   });
+
+  // A legacy charset named by the page holds whichever way database.js is
+  // read: by the worker as it arrives, or run whole (by the worker when it
+  // is not in the indexer's form, or from disk).
+  for (const [how, folder] of [["http", "cp1251"], ["http", "cp1251-other"], ["file", "cp1251"], ["file", "cp1251-other"]]) {
+    test(`over ${how}, reads ${folder === "cp1251" ? "a" : "an out-of-order"} database.js in the charset the page names`, async () => {
+      const page = await openPage();
+      const at = how === "http" ? `${server.url}/${folder}/index.html` : pathToFileURL(path.join(root, folder, "index.html")).href;
+      // "ещё" typed as "еще", as most do.
+      await page.goto(`${at}?q=${encodeURIComponent("\u0435\u0449\u0435")}`);
+      await resultsOf(page, "\u0435\u0449\u0435");
+      assert.deepEqual(await headings(page), ["\u0415\u0449\u0451 \u0440\u0430\u0437"]);
+      await closePage(page);
+    });
+  }
 
   for (const folder of ["engine-after", "out-of-order"]) {
     test(`over http, searches a database.js with its ${folder === "engine-after" ? "engine after its entries" : "entries out of order"} alike`, async () => {

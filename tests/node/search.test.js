@@ -350,6 +350,22 @@ describe("the search function", () => {
     ["don't panic", "don\u2019t", true],
     ["東京タワー", "京タ", true],
     ["x &eacute;t&eacute;", "ETE", true],
+    // Half-width kana as full-width ones, a sound mark with its kana,
+    // whichever way either side writes them.
+    ["パッケージをインストールする", "ｲﾝｽﾄｰﾙ", true],
+    ["ﾊﾟｯｹｰｼﾞをｲﾝｽﾄｰﾙする", "パッケージ", true],
+    ["サーバーの設定", "ｻｰﾊﾞ", true],
+    ["サーハの設定", "ｻｰﾊﾞ", false],
+    ["ガイド", "カ\u3099イド", true],
+    ["カ\u3099イド", "ガイ", true],
+    ["カ\u3099イド", "カイド", false],
+    // Han beyond U+FFFF is a word alone, each character, as any other.
+    ["\u{20BB7}\u{20B9F}野家", "\u{20B9F}野", true],
+    ["\u{20BB7}\u{20B9F}野家", "\u{20BB7}家", false],
+    // The middle dot among the kana parts words; it is not one.
+    ["インストール・削除", "インストール 削除", true],
+    ["インストール・削除", "インストール・削除", true],
+    ["インストール・削除", "・", false],
   ];
   for (const [text, query, found] of foldCases) {
     test(`${found ? "finds" : "does not find"} ${JSON.stringify(query)} in ${JSON.stringify(text)}`, () => {
@@ -455,6 +471,17 @@ describe("the search function", () => {
     ["the value of the thing", '"the value"', [[0, 3], [4, 9]]],
     ["don't panic, it isn't", "don't", [[0, 3], [4, 5]]],
     ["set os.path, then path.join os.path.join", "os.path.join", [[28, 30], [31, 35], [36, 40]]],
+    // A typed start where folding changes the length of the word: what
+    // was typed, not the whole word.
+    ["die Paketgröße", "paket", [[4, 9]]],
+    ["großen Größe", "GROSSE", [[0, 5], [7, 12]]],
+    ["ein großes Haus", "gros", [[4, 8]]],
+    ["cafe\u0301s", "cafe", [[0, 5]]],
+    ["Œuvres", "oe", [[0, 1]]],
+    // The characters of a word written without spaces, one mark.
+    ["第2章 Debian パッケージ管理", "パッケージ", [[11, 16]]],
+    ["Debianパッケージ管理", "debian パッケージ", [[0, 11]]],
+    ["ﾊﾟｯｹｰｼﾞ管理", "パッケージ", [[0, 7]]],
   ];
   for (const [text, query, hits] of markCases) {
     test(`marks ${JSON.stringify(query)} in ${JSON.stringify(text)}`, () => {
