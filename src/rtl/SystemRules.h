@@ -31,6 +31,15 @@ struct SystemRules {
 inline constexpr SystemRules kPosixRules{"/", '/', true, nullptr, nullptr};
 inline constexpr SystemRules kWindowsRules{"\\/:", '\\', false, nullptr, nullptr};
 
+using LeadByteTest = bool (*)(unsigned char byte);
+
+// The lead-byte test of the double-byte code page that the character set
+// named `name` is, as a system or the IANA list spells it (in any letter
+// case, with or without "-" and "_"): Shift-JIS (Windows code page 932),
+// GBK, GB2312 and GB 18030 (936), Unified Hangul and EUC-KR (949), Big5
+// (950). Null for any other: UTF-8, single-byte sets, unknown names.
+LeadByteTest LeadBytesOfCharset(std::string_view name);
+
 // Length in bytes of the character that begins at text[i] (1 or 2).
 inline std::size_t CharLength(const SystemRules& rules, std::string_view text, std::size_t i) {
   if (rules.isLeadByte != nullptr && i + 1 < text.size() && text[i + 1] != '\0' &&

@@ -152,6 +152,20 @@ RunResult Sandbox::RunOnce(const std::vector<std::string>& arguments, const RunO
     pipeFds[0] = -1;
   }
 
+  // The environment, made before the fork.
+  std::vector<std::string> settings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view setting(*e);
+    const std::string_view name = setting.substr(0, setting.find('=') + 1);
+    const bool replaced = std::any_of(options.environment.begin(), options.environment.end(),
+                                      [&](const std::string& mine) { return mine.starts_with(name); });
+    if (!replaced) settings.emplace_back(setting);
+  }
+  settings.insert(settings.end(), options.environment.begin(), options.environment.end());
+  std::vector<char*> envp;
+  for (std::string& setting : settings) envp.push_back(setting.data());
+  envp.push_back(nullptr);
+
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -197,7 +211,7 @@ RunResult Sandbox::RunOnce(const std::vector<std::string>& arguments, const RunO
     // The program gets the three standard descriptors and nothing else, as
     // from a shell (a descriptor limit then leaves it what it says).
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    ::execvp(argv[0], argv.data());
+    ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
 

@@ -69,6 +69,9 @@ struct RunOptions {
   // mounted, as in a container or chroot without it (needs root: see
   // CanHideProc).
   bool withoutProc = false;
+  // Settings ("NAME=value") added to the program's environment, or put in
+  // place of the harness's own for the same name.
+  std::vector<std::string> environment;
 };
 
 // Options that differ from the defaults in one respect.

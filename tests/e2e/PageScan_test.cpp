@@ -3,6 +3,7 @@
 // without harm.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "Harness.h"
@@ -230,6 +231,54 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostilePage,
                                          HostilePageCase{"ZeroBytes", ZeroBytes},
                                          HostilePageCase{"TwoBytesPerCharacter", TwoBytesPerCharacter},
                                          HostilePageCase{"RandomBytes", RandomBytes}),
+                         CaseName());
+
+// --- the locale's character set --------------------------------------------
+
+// The Linux program takes its locale's character set for the code page. In
+// GBK, 0x81 0x5C is one character, whose second byte is a backslash:
+// under a GBK locale that byte is kept, in the text and in the link, as
+// the Windows program keeps it under a double-byte code page; under any
+// other locale it is a backslash of its own, doubled in the text and
+// written %5C in the link. A backslash of its own is doubled under both.
+struct LocaleCase {
+  const char* name;
+  std::vector<std::string> environment;  // LOCPATH is added
+  bool doubleByte;
+};
+
+class CharsetOfTheLocale : public testing::TestWithParam<LocaleCase> {};
+
+TEST_P(CharsetOfTheLocale, DecidesWhatABackslashByteIs) {
+  const LocaleCase& c = GetParam();
+  E2E_NEEDS(Need::LinuxProgram, "the locales of Linux");
+  Sandbox box;
+  // The locale is made for the case alone, so that the test needs no root.
+  const std::string locales = (box.Root() / "locales").string();
+  const bool made = std::system(("mkdir -p '" + locales + "' && localedef -i zh_CN -f GBK '" + locales +
+                                 "/zh_CN.GBK' >/dev/null 2>&1")
+                                    .c_str()) == 0;
+  E2E_NEEDS(made, "localedef cannot make zh_CN.GBK here (Debian's package locales has its sources)");
+  const std::string page = "d\x81\\.htm";
+  box.Write(page, "<p>x \x81\\ y \\ z</p>\n");
+  RunOptions options;
+  options.environment = c.environment;
+  options.environment.push_back("LOCPATH=" + locales);
+
+  const RunResult run = box.Run({page}, options);
+
+  EXPECT_EQ(run.status, 0) << run.out;
+  const std::string entry =
+      c.doubleByte ? Entry(0, "x \x81\\ y \\\\ z", "d\x81\\.htm") : Entry(0, "x \x81\\\\ y \\\\ z", "d\x81%5C.htm");
+  EXPECT_EQ(box.Read("database.js"), DefaultOutput(entry, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CharsetOfTheLocale,
+                         testing::Values(LocaleCase{"Posix", {"LC_ALL=C"}, false},
+                                         LocaleCase{"Utf8", {"LC_ALL=C.UTF-8"}, false},
+                                         LocaleCase{"Gbk", {"LC_ALL=zh_CN.GBK"}, true},
+                                         LocaleCase{"GbkByLang", {"LC_ALL=", "LC_CTYPE=", "LANG=zh_CN.GBK"}, true},
+                                         LocaleCase{"NotInstalled", {"LC_ALL=zh_TW.BIG5"}, false}),
                          CaseName());
 
 }  // namespace

@@ -2,6 +2,8 @@
 // offset for the failure report.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <signal.h>
 #include <sys/auxv.h>
 #include <sys/stat.h>
@@ -54,7 +56,31 @@ std::string ProgramPathFromStart() {
 
 }  // namespace
 
-const rtl::SystemRules& NativeRules() { return rtl::kPosixRules; }
+namespace {
+
+// The character set of the user's locale stands for the ANSI code page:
+// under a double-byte one (zh_CN.GBK, zh_TW.BIG5, a Shift-JIS locale) a
+// lead byte is kept with the byte after it, as the Windows program keeps
+// it, so that a backslash byte that ends a character is not doubled. Read
+// without changing the process's own locale.
+rtl::LeadByteTest LocaleLeadBytes() {
+  const locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  if (locale == static_cast<locale_t>(nullptr)) return nullptr;
+  const rtl::LeadByteTest test = rtl::LeadBytesOfCharset(::nl_langinfo_l(CODESET, locale));
+  ::freelocale(locale);
+  return test;
+}
+
+}  // namespace
+
+const rtl::SystemRules& NativeRules() {
+  static const rtl::SystemRules rules = [] {
+    rtl::SystemRules native = rtl::kPosixRules;
+    native.isLeadByte = LocaleLeadBytes();
+    return native;
+  }();
+  return rules;
+}
 
 void PrepareProcess(int argc, char** argv) {
   // A broken pipe and a file-size limit are failed writes, reported as such.
