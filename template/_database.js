@@ -1949,6 +1949,9 @@ var ZanthorSearch = (function () {
 // the start.
 var KeyString = [];
 var KeyLink = [];
+// Null until the count after the entries is read: a file that still has it
+// null when run was cut short after a whole line, and lacks pages.
+var RecordCount = null;
 
 $DataBase$
 

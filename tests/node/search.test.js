@@ -39,6 +39,14 @@ describe("the example site's index", () => {
     assert.equal(db.KeyLink.length, db.KeyString.length);
   });
 
+  test("leaves its count null when cut short after a whole line, so that the cut can be told", () => {
+    const bytes = buildExampleIndex();
+    const text = bytes.toString("latin1");
+    const cut = loadInContext(Buffer.from(text.slice(0, text.indexOf("KeyString[30]")), "latin1"));
+    assert.equal(cut.RecordCount, null);
+    assert.equal(cut.KeyString.length, 30);
+  });
+
   const cases = [
     // query, the pages found in order, what is marked in each page's first text
     ["russet", ["site/orchard/apples.htm", "site/orchard/pears.htm", "site/index.htm"], [["Russet"], ["russet"], ["Russet"]]],
@@ -795,7 +803,7 @@ describe("the search worker's reading of database.js", () => {
       from = cut;
     }
     lines.end(text.slice(from));
-    return { ...read, form: lines.form, tail: lines.tail.join("") };
+    return { ...read, form: lines.form, cut: lines.cut, tail: lines.tail.join("") };
   }
 
   // Cuttings of a text: none, at every character, and at random places.
@@ -815,6 +823,7 @@ describe("the search worker's reading of database.js", () => {
     for (const cuts of cuttings(text)) {
       const read = readInPieces(text, cuts);
       assert.equal(read.form, "after", `cut at ${cuts}`);
+      assert.equal(read.cut, false);
       assert.deepEqual(read.strings, [...run.KeyString]);
       assert.deepEqual(read.links, [...run.KeyLink]);
       // The code around the entries is the template's, with no entry left
@@ -836,12 +845,34 @@ describe("the search worker's reading of database.js", () => {
     ["a number out of turn", 'KeyString[0]= "a";\r\nKeyLink[0]= "a.htm";\r\nKeyString[2]= "b";\r\nKeyLink[2]= "a.htm";\r\n', "other"],
     ["a text without its link", 'KeyString[0]= "a";\r\nKeyLink[0]= "a.htm";\r\nKeyString[1]= "b";\r\nvar x;\n', "other"],
     ["no number", 'KeyString[]= "a";\r\nKeyLink[]= "a.htm";\r\n', "none"],
-    ["a last line without its end", 'KeyString[0]= "a";\r\nKeyLink[0]= "a.htm";', "other"],
     ["entries then code", 'KeyString[0]= "a";\r\nKeyLink[0]= "a.htm";\r\nvar RecordCount = 1;\n', "after"],
   ];
   for (const [name, text, form] of otherForms) {
     test(`reads a file with ${name} as ${form === "after" ? "entries" : "to be run as a script"}`, () => {
       for (const cuts of cuttings(text)) assert.equal(readInPieces(text, cuts).form, form, `cut at ${cuts}`);
+    });
+  }
+
+  // The indexer ends every entry line and writes a link after each text: a
+  // file that stops otherwise was cut short. What came whole is read, and
+  // the cut is told.
+  const whole = 'KeyString[0]= "a";\r\nKeyLink[0]= "a.htm";';
+  const cutFiles = [
+    // name, the file
+    ["before the last line's end", whole],
+    ["between CR and LF", whole + "\r"],
+    ["in a text", whole + '\r\nKeyString[1]= "b c'],
+    ["in the word that begins a line", whole + "\r\nKeyStr"],
+    ["after a text's number", whole + "\r\nKeyString[1]"],
+    ["between a text and its link", whole + '\r\nKeyString[1]= "b";\r\n'],
+    ["in a link", whole + '\r\nKeyString[1]= "b";\r\nKeyLink[1]= "b.h'],
+  ];
+  for (const [name, text] of cutFiles) {
+    test(`reads the whole entries of a file cut ${name}, and tells the cut`, () => {
+      for (const cuts of cuttings(text)) {
+        const read = readInPieces(text, cuts);
+        assert.deepEqual([read.form, read.cut, read.strings, read.links], ["entries", true, ["a"], ["a.htm"]], `cut at ${cuts}`);
+      }
     });
   }
 });
