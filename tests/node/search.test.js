@@ -781,6 +781,46 @@ describe("building the index for the search page", () => {
   });
 });
 
+describe("a page that is one long text", () => {
+  // Words all different, so that each is found in one place, in a text
+  // far longer than a passage; a character reference before them, so
+  // that the text as the reader sees it is shorter than as written.
+  const count = 30000;
+  const words = Array.from({ length: count }, (_, n) => `w${n}`);
+  const db = loadInContext(buildIndexOf({
+    "long.htm": `<title>Long</title><p>Fish &amp; chips ${words.join(" ")} end</p>`,
+  }, ["long.htm"]));
+  const index = db.ZanthorSearch.createIndex(db.KeyString, db.KeyLink).buildAll();
+  const text = `Fish & chips ${words.join(" ")} end`;
+
+  const cases = [
+    // query, the words marked, whether text is left out before and after
+    ["fish", ["Fish"], false, true],
+    ["w0", ["w0"], false, true],
+    ["w1023", ["w1023"], true, true],
+    ["w1024", ["w1024"], true, true],
+    ["w1025", ["w1025"], true, true],
+    ["w20000", ["w20000"], true, true],
+    ['"w5000 w5001"', ["w5000", "w5001"], true, true],
+    [`w${count - 1}`, [`w${count - 1}`], true, false],
+    ["end", ["end"], true, false],
+  ];
+  for (const [query, hits, before, after] of cases) {
+    test(`shows the passage around ${query}, cut from the text where it stands`, () => {
+      const found = JSON.parse(JSON.stringify(index.search(query, 0, 10)));
+      assert.equal(found.total, 1);
+      const snippet = found.results[0].snippets[0];
+      assert.deepEqual(snippet.hits.map(([start, end]) => snippet.text.slice(start, end)), hits);
+      assert.deepEqual([snippet.before, snippet.after], [before, after]);
+      assert.ok(snippet.text.length <= 240, snippet.text);
+      // A piece of the text as it stands, its first mark on a whole word.
+      const at = text.indexOf(snippet.text);
+      assert.ok(at >= 0, snippet.text);
+      assert.equal(/^\w+/.exec(text.slice(at + snippet.hits[0][0]))[0], hits[0]);
+    });
+  }
+});
+
 describe("the search worker's reading of database.js", () => {
   const workerSource = fs.readFileSync(path.join(__dirname, "..", "..", "examples", "search-worker.js"), "utf8");
   const worker = vm.createContext({ self: {}, performance });
