@@ -220,15 +220,22 @@ function noEngine() {
 // While the index is being read, a query typed meanwhile is answered from
 // what is read so far: at once, then again every ANSWER_EVERY_MS, so that
 // the results fill in as the pages come; and once more when all is read.
+// An answer that took long (from the many pages of a large site) waits
+// BUILD_PER_ANSWER times as long before the next, so that answering takes
+// at most a quarter of the time, and the index is still built as fast.
 var ANSWER_EVERY_MS = 250;
+var BUILD_PER_ANSWER = 3;
+var answerTook = 0; // ms, the last answer from part of the index
 
 // Builds the index until `deadline`, answers a query typed meanwhile when
 // it is due, and says when the index is ready. True once it is.
 function work(deadline) {
-  var done = index.build(deadline);
-  if (pending && (done || !(pending.answeredAt > now() - ANSWER_EVERY_MS))) {
+  var done = index.build(deadline), began;
+  if (pending && (done || !(pending.answeredAt > now() - Math.max(ANSWER_EVERY_MS, BUILD_PER_ANSWER * answerTook)))) {
+    began = now();
     answer(pending);
     pending.answeredAt = now();
+    answerTook = pending.answeredAt - began;
     if (done) pending = null;
   }
   if (done) {

@@ -51,8 +51,11 @@
   var SLICE_MS = 20;
   // While the index is built, a query is answered from what is built so
   // far: at once, then again every ANSWER_EVERY_MS as more pages come, and
-  // once more when all are built (as the worker does).
+  // once more when all are built; an answer that took long waits
+  // BUILD_PER_ANSWER times as long before the next, so that the index is
+  // still built as fast on a large site (as the worker does).
   var ANSWER_EVERY_MS = 250;
+  var BUILD_PER_ANSWER = 3;
   var script = document.currentScript;
 
   function option(name) {
@@ -174,11 +177,12 @@
 
   // The index, built and searched on this page in slices.
   function pageEngine(events) {
-    var index = null, pending = null;
+    var index = null, pending = null, answerTook = 0;
     // The results are put in the page in a task of their own, so that
     // searching and drawing do not add up to one long task.
     function answer(request, then) {
-      var found = index.search(request.query, request.offset, request.limit);
+      var began = performance.now(), found = index.search(request.query, request.offset, request.limit);
+      answerTook = performance.now() - began;
       soon(function () {
         events.results(found);
         if (then) then();
@@ -187,7 +191,7 @@
     function step() {
       var done = index.build(performance.now() + SLICE_MS);
       events.progress({ phase: "index", done: index.progress(), total: 1 });
-      if (pending && (done || !(pending.answeredAt > performance.now() - ANSWER_EVERY_MS))) {
+      if (pending && (done || !(pending.answeredAt > performance.now() - Math.max(ANSWER_EVERY_MS, BUILD_PER_ANSWER * answerTook)))) {
         // Answered in a task of its own, so that no task runs long.
         var request = pending;
         request.answeredAt = performance.now();
