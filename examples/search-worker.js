@@ -278,7 +278,6 @@ async function load(url, charset) {
   try {
     response = await fetch(url);
     if (!response.ok) throw new Error(url + ": " + response.status + " " + response.statusText);
-    fetched = true;
     total = Number(response.headers.get("Content-Length")) || 0;
     if (response.headers.get("Content-Encoding")) total = 0; // the length of the compressed bytes
     decoder = new TextDecoder(charset || "utf-8");
@@ -315,6 +314,7 @@ async function load(url, charset) {
         self.postMessage({ type: "progress", phase: "download", done: received, total: total });
       }
     }
+    fetched = true;
     if (lines.form !== "other") {
       mark("last-byte");
       lines.end(decoder.decode());
@@ -338,8 +338,8 @@ async function load(url, charset) {
     index.close();
     step();
   } catch (error) {
-    // Once database.js came, a failure is its own: the page, loading it
-    // again, would fail alike (`final`).
+    // Once all of database.js came, a failure is its own: the page,
+    // loading it again, would fail alike (`final`).
     self.postMessage({ type: "error", message: String((error && error.message) || error), final: fetched });
   }
 }
