@@ -8,8 +8,10 @@
 //               { type: "query", id, query, offset, limit }
 // Messages out: { type: "progress", phase: "download" | "index", done, total }
 //               { type: "results", id, ...what the engine's search() gives }
+//               { type: "incomplete" } (database.js was cut short: some
+//                 pages are missing), before any answer from the whole index
 //               { type: "ready", pages }
-//               { type: "error", message }
+//               { type: "error", message, final }
 //
 // It leaves performance marks of its steps (zanthor:worker, :engine,
 // :last-byte, :entries, :ready), which the benchmark reads.
@@ -41,11 +43,14 @@ mark("worker");
 // its line is read. `form` ends as "entries" or "after" (code follows them)
 // when the whole file was in that form; "none" when it holds no entry line,
 // "other" when its entries are in another form: the file is then to be run
-// as a script. `tail` is the code after the entries.
+// as a script. `tail` is the code after the entries. `cut` is set when the
+// file ends inside an entry line or between a text and its link: it was cut
+// short, and what came whole before that is read.
 function LineReader(onEntries) {
   this.onEntries = onEntries;
   this.take_ = null; // the entry taker, once the entries have begun
   this.form = "none";
+  this.cut = false;
   this.head = [];
   this.tail = [];
   this.rest = ""; // the start of a line not yet complete
@@ -76,11 +81,33 @@ LineReader.prototype.take = function (piece) {
 };
 
 LineReader.prototype.end = function (piece) {
-  var text = this.rest + piece;
+  var text;
+  this.take(piece);
+  text = this.rest; // the last line, if it has no end
   this.rest = "";
-  if (text !== "") this.lines(text, 0, text.length);
-  if (this.form === "entries" && this.text !== null) this.form = "other"; // a text without its link
+  if (this.form === "entries" && entryLike(text)) {
+    // The indexer ends every entry line: the file stops inside the last.
+    // The line is read if all of it came but its end, else left out.
+    this.cut = true;
+    this.lines(text + "\n", 0, text.length + 1);
+    if (this.form !== "entries") {
+      this.form = "entries";
+      this.tail = [];
+    }
+  } else if (text !== "") {
+    this.lines(text, 0, text.length);
+  }
+  if (this.form === "entries" && this.text !== null) {
+    // A text whose link never came: the file stops between the two.
+    this.text = null;
+    this.cut = true;
+  }
 };
+
+// Whether `text` begins as an entry line does, or is the start of one.
+function entryLike(text) {
+  return text !== "" && ("KeyString[".startsWith(text.slice(0, 10)) || "KeyLink[".startsWith(text.slice(0, 8)));
+}
 
 // Reads the lines of text[from, to), which ends at the end of a line.
 LineReader.prototype.lines = function (text, from, to) {
@@ -193,15 +220,22 @@ function noEngine() {
 // While the index is being read, a query typed meanwhile is answered from
 // what is read so far: at once, then again every ANSWER_EVERY_MS, so that
 // the results fill in as the pages come; and once more when all is read.
+// An answer that took long (from the many pages of a large site) waits
+// BUILD_PER_ANSWER times as long before the next, so that answering takes
+// at most a quarter of the time, and the index is still built as fast.
 var ANSWER_EVERY_MS = 250;
+var BUILD_PER_ANSWER = 3;
+var answerTook = 0; // ms, the last answer from part of the index
 
 // Builds the index until `deadline`, answers a query typed meanwhile when
 // it is due, and says when the index is ready. True once it is.
 function work(deadline) {
-  var done = index.build(deadline);
-  if (pending && (done || !(pending.answeredAt > now() - ANSWER_EVERY_MS))) {
+  var done = index.build(deadline), began;
+  if (pending && (done || !(pending.answeredAt > now() - Math.max(ANSWER_EVERY_MS, BUILD_PER_ANSWER * answerTook)))) {
+    began = now();
     answer(pending);
     pending.answeredAt = now();
+    answerTook = pending.answeredAt - began;
     if (done) pending = null;
   }
   if (done) {
@@ -230,8 +264,17 @@ function step() {
   setTimeout(step, 0);
 }
 
+// Whether the entries read, `count` of them, are fewer or more than the
+// count the file gives after them. The template sets RecordCount to null
+// before its entries and to their number after them: null still, the file
+// stops short of that line. A file that gives no count is taken as whole.
+function countDiffers(count) {
+  var given = self.RecordCount;
+  return given === null || (typeof given === "number" && given !== count);
+}
+
 async function load(url, charset) {
-  var response, total, received = 0, told = 0, reader, part, decoder, lines, collected = null, head = "";
+  var response, total, received = 0, told = 0, reader, part, decoder, lines, collected = null, head = "", fetched = false;
   try {
     response = await fetch(url);
     if (!response.ok) throw new Error(url + ": " + response.status + " " + response.statusText);
@@ -271,6 +314,7 @@ async function load(url, charset) {
         self.postMessage({ type: "progress", phase: "download", done: received, total: total });
       }
     }
+    fetched = true;
     if (lines.form !== "other") {
       mark("last-byte");
       lines.end(decoder.decode());
@@ -298,10 +342,13 @@ async function load(url, charset) {
       if (typeof self.ZanthorSearch !== "object" || !self.ZanthorSearch) throw noEngine();
       index = self.ZanthorSearch.createIndex(self.KeyString, self.KeyLink);
     }
+    if (lines.cut || countDiffers(index.count)) self.postMessage({ type: "incomplete" });
     index.close();
     step();
   } catch (error) {
-    self.postMessage({ type: "error", message: String((error && error.message) || error) });
+    // Once all of database.js came, a failure is its own: the page,
+    // loading it again, would fail alike (`final`).
+    self.postMessage({ type: "error", message: String((error && error.message) || error), final: fetched });
   }
 }
 

@@ -47,11 +47,15 @@
   "use strict";
 
   var PAGE_SIZE = 10;
+  var INCOMPLETE = " The search index database.js is incomplete (cut short): some pages cannot be found.";
   var SLICE_MS = 20;
   // While the index is built, a query is answered from what is built so
   // far: at once, then again every ANSWER_EVERY_MS as more pages come, and
-  // once more when all are built (as the worker does).
+  // once more when all are built; an answer that took long waits
+  // BUILD_PER_ANSWER times as long before the next, so that the index is
+  // still built as fast on a large site (as the worker does).
   var ANSWER_EVERY_MS = 250;
+  var BUILD_PER_ANSWER = 3;
   var script = document.currentScript;
 
   function option(name) {
@@ -143,7 +147,8 @@
       if (message.type === "results") events.results(message);
       else if (message.type === "progress") events.progress(message);
       else if (message.type === "ready") events.ready(message.pages);
-      else if (message.type === "error") events.failed(message.message);
+      else if (message.type === "incomplete") events.incomplete();
+      else if (message.type === "error") events.failed(message.message, message.final === true);
     };
     worker.onerror = function (event) {
       event.preventDefault();
@@ -172,11 +177,12 @@
 
   // The index, built and searched on this page in slices.
   function pageEngine(events) {
-    var index = null, pending = null;
+    var index = null, pending = null, answerTook = 0;
     // The results are put in the page in a task of their own, so that
     // searching and drawing do not add up to one long task.
     function answer(request, then) {
-      var found = index.search(request.query, request.offset, request.limit);
+      var began = performance.now(), found = index.search(request.query, request.offset, request.limit);
+      answerTook = performance.now() - began;
       soon(function () {
         events.results(found);
         if (then) then();
@@ -185,7 +191,7 @@
     function step() {
       var done = index.build(performance.now() + SLICE_MS);
       events.progress({ phase: "index", done: index.progress(), total: 1 });
-      if (pending && (done || !(pending.answeredAt > performance.now() - ANSWER_EVERY_MS))) {
+      if (pending && (done || !(pending.answeredAt > performance.now() - Math.max(ANSWER_EVERY_MS, BUILD_PER_ANSWER * answerTook)))) {
         // Answered in a task of its own, so that no task runs long.
         var request = pending;
         request.answeredAt = performance.now();
@@ -208,6 +214,10 @@
           return;
         }
         index = ZanthorSearch.createIndex(KeyString, KeyLink);
+        // The count the template writes after the entries (null before
+        // them) tells a file cut short from a whole one.
+        if (typeof RecordCount !== "undefined" &&
+          (RecordCount === null || (typeof RecordCount === "number" && RecordCount !== KeyString.length))) events.incomplete();
         soon(step);
       },
       ask: function (query, offset, limit) {
@@ -241,6 +251,8 @@
       // visitor does something else.
       back = null,
       pageCount = 0,
+      // database.js was cut short: some pages are not searched.
+      incomplete = false,
       progressText = "",
       databaseUrl = new URL(option("data-database") || "database.js", document.baseURI).href,
       charset = option("data-charset"),
@@ -282,7 +294,7 @@
     }
 
     function idleStatus(quiet) {
-      if (state() === "ready") setStatus("Search " + plural(pageCount, "page", "pages") + " of this site.");
+      if (state() === "ready") setStatus("Search " + plural(pageCount, "page", "pages") + " of this site." + (incomplete ? INCOMPLETE : ""), incomplete ? "problem" : "");
       else if (state() === "loading") setStatus(progressText || "Loading the search index\u2026", "loading", quiet);
       else setStatus("Type to search this site.");
     }
@@ -306,19 +318,27 @@
         }
         if (!/\S/.test(box.value) || !list.firstChild) idleStatus(true);
       },
+      incomplete: function () {
+        incomplete = true;
+      },
       ready: function (pages) {
         pageCount = pages;
         container.setAttribute("data-state", "ready");
         if (!/\S/.test(box.value)) idleStatus();
       },
-      failed: function (message) {
-        if (engine && engine.fallback) {
+      // `final`: database.js came but is not an index that can be read
+      // (cut short in its code, or from another template); loading it on
+      // the page would fail alike.
+      failed: function (message, final) {
+        if (engine && engine.fallback && !final) {
           engine = null;
           startOnPage();
           return;
         }
         container.setAttribute("data-state", "idle");
-        setStatus("The search index database.js is missing or did not load, so this site cannot be searched yet. (" + message + ")", "problem");
+        clear();
+        setStatus(final ? "The search index database.js did not load: it is damaged or incomplete, so this site cannot be searched yet. (" + message + ")"
+          : "The search index database.js is missing or did not load, so this site cannot be searched yet. (" + message + ")", "problem");
         box.disabled = true;
       },
       results: function (found) {
@@ -345,6 +365,7 @@
         }).join("; ") + ".";
       }
       if (!found.complete) note += " Still reading the index (" + plural(found.pagesRead, "page", "pages") + " so far)\u2026";
+      else if (incomplete) note += INCOMPLETE;
       if (found.total === 0) {
         setStatus("No results for \u201c" + found.query.replace(/^\s+|\s+$/g, "") + "\u201d." + note, "none", again);
       } else {

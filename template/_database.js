@@ -1852,8 +1852,9 @@ var ZanthorSearch = (function () {
   // An entry with its neighbours on the page, cut to about `room`
   // characters around its first mark; `marked` as marksIn takes it.
   Index.prototype.passage = function (plan, entry, room, marked) {
-    var text = this.textOf(entry), before = this.entryBefore[entry], after = this.entryAfter[entry], hits, first, start, end, shown = [], joined, piece;
+    var text = this.textOf(entry), before = this.entryBefore[entry], after = this.entryAfter[entry], hits, shown, joined, piece;
     var offset = 0, spans = [{ entry: entry, from: 0, to: text.length }], s;
+    if (text.length > LONG_TEXT && text.length > room * 4 && marked) return this.longPassage(plan, entry, text, room, marked);
     while (before >= 0 && text.length < room * 2 && !this.boilerplate[before] && !this.isTitle(before)) {
       piece = this.textOf(before);
       joined = endsTight(piece) || startsTight(text) ? "" : " ";
@@ -1881,6 +1882,57 @@ var ZanthorSearch = (function () {
         hits.push([hit[0] + spans[s].from, hit[1] + spans[s].from]);
       });
     }
+    shown = cutPassage(text, hits, offset, room);
+    // The texts of which some part is shown.
+    shown.entries = [];
+    for (s = 0; s < spans.length; s++) if (spans[s].from < shown.end && spans[s].to > shown.start) shown.entries.push(spans[s].entry);
+    shown.entry = entry;
+    delete shown.start;
+    delete shown.end;
+    return shown;
+  };
+
+  // A text far longer than a passage (a page that is one long text) is not
+  // walked whole for each passage: where every WORD_STEP-th of its words
+  // begins is kept when first needed, and the passage is cut from around
+  // its first marked word, with no neighbour (the passage never reaches
+  // one). As passage() takes it, and gives the same.
+  var LONG_TEXT = 1 << 16, WORD_STEP = 1024;
+
+  Index.prototype.longPassage = function (plan, entry, text, room, marked) {
+    var kept = this.wordPlaces || (this.wordPlaces = new Map()), places = kept.get(entry), base = this.entryStart[entry],
+      stop = this.entryEnd[entry], token = stop, i, n, at, from, shown;
+    if (!places) {
+      places = [];
+      for (i = 0, n = 0; (i = nextWord(text, i)) >= 0; n++) if (n % WORD_STEP === 0) places.push(wordStart);
+      kept.set(entry, (places = Int32Array.from(places)));
+    }
+    marked.forEach(function (t) {
+      if (t >= base && t < token) token = t;
+    });
+    if (token === stop) token = base;
+    // Where that word begins: from the place kept before it.
+    n = base + Math.floor((token - base) / WORD_STEP) * WORD_STEP;
+    for (i = places[(n - base) / WORD_STEP]; (i = nextWord(text, i)) >= 0 && n < token; n++);
+    at = i < 0 ? text.length : wordStart;
+    // Marked from that word on; the text before it holds no mark.
+    from = Math.max(0, at - room);
+    shown = cutPassage(text.slice(from, at + room * 2), marksIn(text.slice(at, at + room * 2), plan, token, marked).map(function (hit) {
+      return [hit[0] + at - from, hit[1] + at - from];
+    }), 0, room);
+    shown.before = shown.before || from > 0;
+    shown.after = shown.after || from + shown.end < text.length;
+    shown.entry = entry;
+    shown.entries = [entry];
+    delete shown.start;
+    delete shown.end;
+    return shown;
+  };
+
+  // The passage of `text` to show: about `room` characters around its first
+  // hit from `offset` on, with the hits within it.
+  function cutPassage(text, hits, offset, room) {
+    var first, start, end, shown = [];
     first = offset;
     for (var h = 0; h < hits.length; h++) {
       if (hits[h][0] >= offset) {
@@ -1909,11 +1961,8 @@ var ZanthorSearch = (function () {
       var a = Math.max(hits[h][0], start), b = Math.min(hits[h][1], end);
       if (a < b) addHit(shown, a - start, b - start);
     }
-    // The texts of which some part is shown.
-    var entries = [];
-    for (s = 0; s < spans.length; s++) if (spans[s].from < end && spans[s].to > start) entries.push(spans[s].entry);
-    return { text: text.slice(start, end), hits: shown, before: start > 0, after: end < text.length, entry: entry, entries: entries };
-  };
+    return { text: text.slice(start, end), hits: shown, before: start > 0, after: end < text.length, start: start, end: end };
+  }
 
   // The pages of a query from `offset`, at most `limit`, as plain data
   // (fit to post from a worker): { query, total, offset, corrections,
@@ -1989,6 +2038,9 @@ var ZanthorSearch = (function () {
 // the start.
 var KeyString = [];
 var KeyLink = [];
+// Null until the count after the entries is read: a file that still has it
+// null when run was cut short after a whole line, and lacks pages.
+var RecordCount = null;
 
 $DataBase$
 

@@ -523,6 +523,15 @@ describe("a site made for the edge cases", () => {
       "engine-after": "var KeyString = [];\nvar KeyLink = [];\n" + entries + head + tail,
       "out-of-order": text.replace(/^(KeyString\[0\][^\n]*\n)(KeyLink\[0\][^\n]*\n)/m, "$2$1"),
     };
+    // The same index cut short: at the start of the first line of eric.htm
+    // (after otters.htm and notes.htm), inside that line's text, and in the
+    // code after the entries.
+    const ericLine = text.indexOf(`KeyString[${/^KeyLink\[([0-9]+)\]= "eric\.htm";/m.exec(text)[1]}]`);
+    Object.assign(otherForms, {
+      "cut-at-line": text.slice(0, ericLine),
+      "cut-in-text": text.slice(0, ericLine + 20),
+      "cut-in-code": text.slice(0, text.length - 300),
+    });
     for (const [folder, content] of Object.entries(otherForms)) {
       assert.notEqual(content, text, folder);
       fs.mkdirSync(path.join(root, folder));
@@ -669,6 +678,54 @@ describe("a site made for the edge cases", () => {
       await ready(page);
       assert.deepEqual((await resultLinks(page)).map(([shown]) => shown), ["otters.htm", "notes.htm"]);
       assert.deepEqual(workers, [`/${folder}/search-worker.js`]);
+      await closePage(page);
+    });
+  }
+
+  const cutShort = [
+    // folder, how, the status line once ready (the pages read before the cut are searched)
+    ["cut-at-line", "http", "2 pages found. The search index database.js is incomplete (cut short): some pages cannot be found."],
+    ["cut-at-line", "file", "2 pages found. The search index database.js is incomplete (cut short): some pages cannot be found."],
+    ["cut-in-text", "http", "2 pages found. The search index database.js is incomplete (cut short): some pages cannot be found."],
+  ];
+  for (const [folder, how, said] of cutShort) {
+    test(`over ${how}, searches a database.js ${folder} for the pages it holds, and says it is incomplete`, async () => {
+      const page = await openPage();
+      const at = how === "http" ? `${server.url}/${folder}/search.html` : pathToFileURL(path.join(root, folder, "search.html")).href;
+      await page.goto(`${at}?q=otters`);
+      await resultsOf(page, "otters");
+      assert.deepEqual((await resultLinks(page)).map(([shown]) => shown), ["otters.htm", "notes.htm"]);
+      assert.equal(await status(page), said);
+      // And so it says with the box empty.
+      await page.fill("#search-box", "");
+      await page.waitForFunction(() => /^Search [0-9]+ pages of this site\. The search index database\.js is incomplete/
+        .test(document.getElementById("search-status").textContent));
+      await closePage(page);
+    });
+  }
+
+  const cutFailures = [
+    // folder, how, the start of the status line; how often database.js is asked for
+    // From disk a text cut short is no script that runs.
+    ["cut-in-text", "file", "The search index database.js is missing or did not load", 0],
+    // Over http, database.js is read once: the page does not load it again
+    // when the worker could read it but not run it.
+    ["cut-in-code", "http", "The search index database.js did not load: it is damaged or incomplete", 1],
+  ];
+  for (const [folder, how, said, requests] of cutFailures) {
+    test(`over ${how}, says plainly that a database.js ${folder} cannot be searched`, async () => {
+      const page = await openPage();
+      const asked = [];
+      page.on("request", (request) => { if (/database\.js$/.test(request.url()) && how === "http") asked.push(request.url()); });
+      const at = how === "http" ? `${server.url}/${folder}/search.html` : pathToFileURL(path.join(root, folder, "search.html")).href;
+      await page.goto(`${at}?q=otters`);
+      await page.waitForFunction(() => document.getElementById("search-status").classList.contains("search-problem"));
+      assert.ok((await status(page)).startsWith(said), await status(page));
+      assert.ok(await page.locator("#search-box").isDisabled());
+      assert.equal(await page.locator(".search-result").count(), 0);
+      assert.equal(asked.length, requests);
+      // The broken script's own error, on the page that ran it.
+      page.errors = page.errors.filter((e) => !/SyntaxError/.test(e));
       await closePage(page);
     });
   }

@@ -39,6 +39,14 @@ describe("the example site's index", () => {
     assert.equal(db.KeyLink.length, db.KeyString.length);
   });
 
+  test("leaves its count null when cut short after a whole line, so that the cut can be told", () => {
+    const bytes = buildExampleIndex();
+    const text = bytes.toString("latin1");
+    const cut = loadInContext(Buffer.from(text.slice(0, text.indexOf("KeyString[30]")), "latin1"));
+    assert.equal(cut.RecordCount, null);
+    assert.equal(cut.KeyString.length, 30);
+  });
+
   const cases = [
     // query, the pages found in order, what is marked in each page's first text
     ["russet", ["site/orchard/apples.htm", "site/orchard/pears.htm", "site/index.htm"], [["Russet"], ["russet"], ["Russet"]]],
@@ -800,6 +808,46 @@ describe("building the index for the search page", () => {
   });
 });
 
+describe("a page that is one long text", () => {
+  // Words all different, so that each is found in one place, in a text
+  // far longer than a passage; a character reference before them, so
+  // that the text as the reader sees it is shorter than as written.
+  const count = 30000;
+  const words = Array.from({ length: count }, (_, n) => `w${n}`);
+  const db = loadInContext(buildIndexOf({
+    "long.htm": `<title>Long</title><p>Fish &amp; chips ${words.join(" ")} end</p>`,
+  }, ["long.htm"]));
+  const index = db.ZanthorSearch.createIndex(db.KeyString, db.KeyLink).buildAll();
+  const text = `Fish & chips ${words.join(" ")} end`;
+
+  const cases = [
+    // query, the words marked, whether text is left out before and after
+    ["fish", ["Fish"], false, true],
+    ["w0", ["w0"], false, true],
+    ["w1023", ["w1023"], true, true],
+    ["w1024", ["w1024"], true, true],
+    ["w1025", ["w1025"], true, true],
+    ["w20000", ["w20000"], true, true],
+    ['"w5000 w5001"', ["w5000", "w5001"], true, true],
+    [`w${count - 1}`, [`w${count - 1}`], true, false],
+    ["end", ["end"], true, false],
+  ];
+  for (const [query, hits, before, after] of cases) {
+    test(`shows the passage around ${query}, cut from the text where it stands`, () => {
+      const found = JSON.parse(JSON.stringify(index.search(query, 0, 10)));
+      assert.equal(found.total, 1);
+      const snippet = found.results[0].snippets[0];
+      assert.deepEqual(snippet.hits.map(([start, end]) => snippet.text.slice(start, end)), hits);
+      assert.deepEqual([snippet.before, snippet.after], [before, after]);
+      assert.ok(snippet.text.length <= 240, snippet.text);
+      // A piece of the text as it stands, its first mark on a whole word.
+      const at = text.indexOf(snippet.text);
+      assert.ok(at >= 0, snippet.text);
+      assert.equal(/^\w+/.exec(text.slice(at + snippet.hits[0][0]))[0], hits[0]);
+    });
+  }
+});
+
 describe("the search worker's reading of database.js", () => {
   const workerSource = fs.readFileSync(path.join(__dirname, "..", "..", "examples", "search-worker.js"), "utf8");
   const worker = vm.createContext({ self: {}, performance });
@@ -822,7 +870,7 @@ describe("the search worker's reading of database.js", () => {
       from = cut;
     }
     lines.end(text.slice(from));
-    return { ...read, form: lines.form, tail: lines.tail.join("") };
+    return { ...read, form: lines.form, cut: lines.cut, tail: lines.tail.join("") };
   }
 
   // Cuttings of a text: none, at every character, and at random places.
@@ -842,6 +890,7 @@ describe("the search worker's reading of database.js", () => {
     for (const cuts of cuttings(text)) {
       const read = readInPieces(text, cuts);
       assert.equal(read.form, "after", `cut at ${cuts}`);
+      assert.equal(read.cut, false);
       assert.deepEqual(read.strings, [...run.KeyString]);
       assert.deepEqual(read.links, [...run.KeyLink]);
       // The code around the entries is the template's, with no entry left
@@ -863,12 +912,34 @@ describe("the search worker's reading of database.js", () => {
     ["a number out of turn", 'KeyString[0]= "a";\r\nKeyLink[0]= "a.htm";\r\nKeyString[2]= "b";\r\nKeyLink[2]= "a.htm";\r\n', "other"],
     ["a text without its link", 'KeyString[0]= "a";\r\nKeyLink[0]= "a.htm";\r\nKeyString[1]= "b";\r\nvar x;\n', "other"],
     ["no number", 'KeyString[]= "a";\r\nKeyLink[]= "a.htm";\r\n', "none"],
-    ["a last line without its end", 'KeyString[0]= "a";\r\nKeyLink[0]= "a.htm";', "other"],
     ["entries then code", 'KeyString[0]= "a";\r\nKeyLink[0]= "a.htm";\r\nvar RecordCount = 1;\n', "after"],
   ];
   for (const [name, text, form] of otherForms) {
     test(`reads a file with ${name} as ${form === "after" ? "entries" : "to be run as a script"}`, () => {
       for (const cuts of cuttings(text)) assert.equal(readInPieces(text, cuts).form, form, `cut at ${cuts}`);
+    });
+  }
+
+  // The indexer ends every entry line and writes a link after each text: a
+  // file that stops otherwise was cut short. What came whole is read, and
+  // the cut is told.
+  const whole = 'KeyString[0]= "a";\r\nKeyLink[0]= "a.htm";';
+  const cutFiles = [
+    // name, the file
+    ["before the last line's end", whole],
+    ["between CR and LF", whole + "\r"],
+    ["in a text", whole + '\r\nKeyString[1]= "b c'],
+    ["in the word that begins a line", whole + "\r\nKeyStr"],
+    ["after a text's number", whole + "\r\nKeyString[1]"],
+    ["between a text and its link", whole + '\r\nKeyString[1]= "b";\r\n'],
+    ["in a link", whole + '\r\nKeyString[1]= "b";\r\nKeyLink[1]= "b.h'],
+  ];
+  for (const [name, text] of cutFiles) {
+    test(`reads the whole entries of a file cut ${name}, and tells the cut`, () => {
+      for (const cuts of cuttings(text)) {
+        const read = readInPieces(text, cuts);
+        assert.deepEqual([read.form, read.cut, read.strings, read.links], ["entries", true, ["a"], ["a.htm"]], `cut at ${cuts}`);
+      }
     });
   }
 });
