@@ -359,13 +359,33 @@ function answer(message) {
   self.postMessage(found);
 }
 
+// Once the index is built, a query is answered in a task of its own, so
+// that the queries typed while an answer is worked out (each letter, when
+// a large index answers slowly) wait together, and only the last of them is
+// answered: the page shows only the answer to what the box holds. A query
+// for more of a list ("Show more", offset past 0) replaces none: the one
+// before it is answered first.
+var waiting = null;
+
+function answerWaiting() {
+  var message = waiting;
+  waiting = null;
+  if (message) answer(message);
+}
+
+function ask(message) {
+  if (waiting && message.offset > 0) answerWaiting();
+  if (!waiting) setTimeout(answerWaiting, 0);
+  waiting = message;
+}
+
 self.onmessage = function (event) {
   var message = event.data;
   if (message.type === "load") {
     load(message.url, message.charset);
   } else if (message.type === "query") {
     if (index && index.finished) {
-      answer(message);
+      ask(message);
     } else {
       // Answered between two slices of building, and again once built.
       pending = message;

@@ -848,6 +848,32 @@ describe("a page that is one long text", () => {
   }
 });
 
+describe("the search worker's answers once the index is built", () => {
+  const workerSource = fs.readFileSync(path.join(__dirname, "..", "..", "examples", "search-worker.js"), "utf8");
+
+  // Queries sent together, as they reach a worker busy with an answer: the
+  // queries answered, with the ids of their answers.
+  const cases = [
+    // name, [query, offset] sent in turn, those answered
+    ["letters typed on", [["z", 0], ["ze", 0], ["zeb", 0]], [["zeb", 0, 3]]],
+    ["one query", [["quince", 0]], [["quince", 0, 1]]],
+    ["a list and more of it", [["zebra", 0], ["zebra", 10]], [["zebra", 0, 1], ["zebra", 10, 2]]],
+    ["more of a list, then another query", [["zebra", 10], ["zebu", 0]], [["zebu", 0, 2]]],
+    ["a query typed on after more of a list", [["zebra", 10], ["zebu", 0], ["zebus", 0]], [["zebus", 0, 3]]],
+  ];
+  for (const [name, sent, answered] of cases) {
+    test(`answers only what the page still wants: ${name}`, async () => {
+      const posted = [];
+      const worker = vm.createContext({ self: { postMessage: (message) => posted.push(message) }, performance, setTimeout });
+      vm.runInContext(workerSource, worker);
+      worker.index = { finished: true, search: (query, offset) => ({ query, offset }) };
+      sent.forEach(([query, offset], i) => worker.self.onmessage({ data: { type: "query", id: i + 1, query, offset, limit: 10 } }));
+      await new Promise((resolve) => setTimeout(resolve, 10));
+      assert.deepEqual(posted.map((found) => [found.query, found.offset, found.id]), answered);
+    });
+  }
+});
+
 describe("the search worker's reading of database.js", () => {
   const workerSource = fs.readFileSync(path.join(__dirname, "..", "..", "examples", "search-worker.js"), "utf8");
   const worker = vm.createContext({ self: {}, performance });
