@@ -7,8 +7,6 @@ namespace rtl {
 
 namespace {
 
-bool IsShiftJisLead(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
-
 // GBK, Unified Hangul and Big5 begin their pairs alike.
 bool IsHighLead(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
 

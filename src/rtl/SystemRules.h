@@ -33,6 +33,12 @@ inline constexpr SystemRules kWindowsRules{"\\/:", '\\', false, nullptr, nullptr
 
 using LeadByteTest = bool (*)(unsigned char byte);
 
+// The lead bytes of Shift-JIS (Windows code page 932): 0x81-0x9F and
+// 0xE0-0xFC. Its second bytes include 0x5C, the backslash.
+inline bool IsShiftJisLead(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
 // The lead-byte test of the double-byte code page that the character set
 // named `name` is, as a system or the IANA list spells it (in any letter
 // case, with or without "-" and "_"): Shift-JIS (Windows code page 932),
